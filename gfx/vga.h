@@ -1,0 +1,33 @@
+// The off-screen frame buffer, the video mode and palette, the drawing
+// primitives and the presenting of a frame.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+constexpr int kScreenWidth = 320;
+constexpr int kScreenHeight = 200;
+
+extern std::uint8_t* FrameBuffer;  // 64000 bytes; null until VGA_Init
+extern std::uint8_t DrawColour;    // colour of lines, outlines and 8 by 8 text
+extern const std::array<std::uint8_t, 768> Palette;  // stored bytes, red green blue
+
+void VGA_Init();
+void VGA_Done();
+void VGA_SetMode(std::uint8_t mode);
+void VGA_SetPalette(const std::uint8_t* table);
+
+// The primitives keep every write inside the frame buffer: pixels outside the
+// screen are dropped, rectangles and lines are cut at its edges, and reversed
+// corners draw nothing (the line routines accept either order of y).
+void VGA_PutPixel(std::int16_t x, std::int16_t y, std::uint8_t colour);
+void VGA_FillRect(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2,
+                  std::uint8_t colour);
+void VGA_SetColour(std::uint8_t colour);
+void VGA_HLine(std::int16_t x1, std::int16_t x2, std::int16_t y);
+void VGA_VLine(std::int16_t y1, std::int16_t y2, std::int16_t x);
+void VGA_FrameRect(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
+
+void VGA_WaitRetrace();
+void VGA_Present();
+void SPR_Clear();

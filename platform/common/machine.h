@@ -1,0 +1,43 @@
+// What the backends share of the emulated PC: the memory budget, the key
+// bytes arriving at the keyboard controller, the BIOS keyboard routine and
+// its key-stroke queue. Only backends include this header.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/pc.h"
+
+constexpr std::uint32_t kDefaultFreeMemory = 520000;
+
+// Puts the machine into its power-on state with the given free memory.
+void PCM_Reset(std::uint32_t freeMemory);
+void PCM_ResetMemory(std::uint32_t freeMemory);
+void PCM_ResetKeyboard();
+
+// A key as a keyboard sends it: its set-1 make code, whether it is a grey key
+// (sent with the 0xE0 prefix), and, for the BIOS, the character the host
+// layout gives the key unshifted (0: use the US layout).
+struct PCM_Key {
+  std::uint8_t make;
+  bool grey;
+  char layoutChar;
+};
+// Sends the make (down) or break (up) bytes of the key to the installed
+// keyboard vector, one byte at a time, as interrupts would deliver them.
+void PCM_KeyEvent(PCM_Key key, bool down);
+// Sends one raw byte to the installed vector.
+void PCM_KeyByte(std::uint8_t code);
+// True while the vector is the BIOS routine (no program handler installed).
+bool PCM_BiosOwnsKeyboard();
+// Takes the next key stroke of the BIOS queue, if there is one.
+std::optional<std::uint16_t> PCM_TakeKeyStroke();
+bool PCM_KeyStrokeQueued();
+// Wakes a thread that waits for key strokes (set by a backend that waits).
+void PCM_SetKeyStrokeNotifier(void (*notify)());
+
+// Set-1 make codes of keys the common code and the backends name.
+constexpr std::uint8_t kScanLShift = 0x2A;
+constexpr std::uint8_t kScanRShift = 0x36;
+constexpr std::uint8_t kScanCtrl = 0x1D;
+constexpr std::uint8_t kScanAlt = 0x38;

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Writes a 320 by 200 picture of palette indices as an RGB PNG, with the
+// colour registers (six bits per component) shown at eight bits.
+bool PCM_WritePng(const std::string& path, const std::uint8_t* pixels,
+                  const std::uint8_t* colourRegisters);
+// A colour register's six bits as eight: (v << 2) | (v >> 4).
+constexpr std::uint8_t PCM_Expand6(std::uint8_t v) {
+  return static_cast<std::uint8_t>((v & 0x3F) << 2 | (v & 0x3F) >> 4);
+}

@@ -1,0 +1,212 @@
+// The headless PC: video memory that records every presented frame, a
+// virtual clock that advances by a fixed step per frame and jumps to the
+// display refresh on a retrace wait, and keys delivered from a script.
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+#include "platform/common/png.h"
+#include "platform/headless/headless.h"
+
+namespace {
+// Clock units: 1 / 1,007,000,000 s, a multiple of both the microsecond and
+// the 25.175 MHz dot clock, so every time the runner names is exact.
+constexpr std::uint64_t kUnitsPerSecond = 1007000000;
+constexpr std::uint64_t kUnitsPerMicrosecond = kUnitsPerSecond / 1000000;
+constexpr std::uint64_t kUnitsPerDot = kUnitsPerSecond / 25175000;
+constexpr std::uint64_t kRefreshUnits = 800 * 449 * kUnitsPerDot;
+constexpr std::uint64_t kRetraceUnits = 800 * 2 * kUnitsPerDot;  // the last 2 of 449 lines
+
+struct StopRun {};  // thrown to end a run that cannot go on
+
+struct Machine {
+  const HL_Options* options = nullptr;
+  std::uint64_t clock = 0;
+  std::uint8_t mode = kModeText;
+  std::array<std::uint8_t, 768> registers{};
+  std::array<std::uint8_t, kScreenBytes> video{};
+  std::uint32_t frames = 0;
+  std::size_t nextEvent = 0;
+  bool quitRequested = false;
+  bool quitting = false;
+  std::optional<bool> lastRetracePoll;
+  std::unique_ptr<std::ofstream> hashes;
+  std::unique_ptr<std::ofstream> state;
+};
+Machine machine;
+
+void CheckQuit() {
+  if (machine.quitRequested && !machine.quitting) {
+    machine.quitting = true;
+    throw PC_HostQuit{};
+  }
+}
+
+void DeliverEvents(std::uint32_t frame) {
+  const auto& events = machine.options->events;
+  while (machine.nextEvent < events.size() && events[machine.nextEvent].frame <= frame) {
+    const HL_Event& e = events[machine.nextEvent++];
+    if (e.kind == HL_Event::Kind::Quit) {
+      machine.quitRequested = true;
+    } else {
+      PCM_KeyEvent(e.key, e.kind == HL_Event::Kind::Down);
+    }
+  }
+}
+
+bool Wanted(const std::optional<HL_FrameList>& list, std::uint32_t frame) {
+  return !list || list->Contains(frame);
+}
+
+void WriteDump(std::uint32_t frame) {
+  char name[32];
+  std::snprintf(name, sizeof name, "/%06u.%s", frame, machine.options->dumpRaw ? "raw" : "png");
+  const std::string path = machine.options->dumpDir + name;
+  if (machine.options->dumpRaw) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(machine.video.data()), kScreenBytes);
+  } else {
+    PCM_WritePng(path, machine.video.data(), machine.registers.data());
+  }
+}
+
+void RecordFrame(std::uint32_t frame) {
+  const HL_Options& o = *machine.options;
+  if (!o.dumpDir.empty() && Wanted(o.dumpFrames, frame)) WriteDump(frame);
+  if (machine.hashes) {
+    char line[48];
+    std::snprintf(line, sizeof line, "%u %016llx\n", frame,
+                  static_cast<unsigned long long>(HL_HashFrame(machine.video.data())));
+    *machine.hashes << line;
+  }
+  if (machine.state && Wanted(o.stateFrames, frame)) {
+    std::string line = "{\"frame\":" + std::to_string(frame) +
+                       ",\"ticks\":" + std::to_string(PC_Ticks()) +
+                       ",\"mode\":" + std::to_string(machine.mode);
+    STATE_AppendJson(line);
+    line += "}\n";
+    *machine.state << line;
+  }
+}
+
+std::unique_ptr<std::ofstream> OpenOutput(const std::string& path) {
+  if (path.empty()) return nullptr;
+  auto out = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::trunc);
+  return out;
+}
+}  // namespace
+
+std::uint64_t HL_Clock() { return machine.clock; }
+std::uint32_t HL_FramesPresented() { return machine.frames; }
+
+std::uint64_t HL_HashFrame(const std::uint8_t* pixels) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (std::size_t i = 0; i < kScreenBytes; ++i) {
+    hash ^= pixels[i];
+    hash *= 0x100000001b3ULL;
+  }
+  return hash;
+}
+
+int HL_Run(const HL_Options& options, const std::function<int()>& program) {
+  machine = Machine{};
+  machine.options = &options;
+  machine.hashes = OpenOutput(options.hashesFile);
+  machine.state = OpenOutput(options.stateFile);
+  PCM_Reset(options.memory);
+  std::string previousDir;
+  if (!options.dataDir.empty()) {
+    std::array<char, 4096> cwd{};
+    if (getcwd(cwd.data(), cwd.size()) != nullptr) previousDir = cwd.data();
+    if (chdir(options.dataDir.c_str()) != 0) {
+      std::fprintf(stderr, "starduel-headless: cannot enter data folder '%s'\n",
+                   options.dataDir.c_str());
+      return kExitUsage;
+    }
+  }
+  DeliverEvents(0);
+  int status = 0;
+  try {
+    status = program ? program() : SHELL_Main();
+  } catch (const PC_ProgramExit& e) {
+    status = e.code;
+  } catch (const StopRun&) {
+    status = kExitStopped;
+  }
+  std::fflush(stdout);
+  if (!previousDir.empty() && chdir(previousDir.c_str()) != 0) status = kExitUsage;
+  machine.hashes.reset();
+  machine.state.reset();
+  machine.options = nullptr;
+  return status;
+}
+
+// ---- the PC services --------------------------------------------------------
+
+void PC_SetVideoMode(std::uint8_t mode) {
+  machine.mode = mode;
+  machine.video.fill(0);
+}
+
+std::uint8_t PC_VideoMode() { return machine.mode; }
+
+void PC_LoadColourRegisters(const std::uint8_t* table) {
+  for (std::size_t i = 0; i < machine.registers.size(); ++i) machine.registers[i] = table[i] & 0x3F;
+}
+
+const std::uint8_t* PC_ColourRegisters() { return machine.registers.data(); }
+
+void PC_WriteVideoMemory(const std::uint8_t* pixels) {
+  CheckQuit();
+  std::memcpy(machine.video.data(), pixels, kScreenBytes);
+  const std::uint32_t frame = ++machine.frames;
+  RecordFrame(frame);
+  machine.clock += machine.options->frameMicroseconds * kUnitsPerMicrosecond;
+  if (machine.options->onFrame) machine.options->onFrame(frame);
+  DeliverEvents(frame);
+  if (frame >= machine.options->frames) throw StopRun{};
+}
+
+const std::uint8_t* PC_VideoMemory() { return machine.video.data(); }
+
+// The retrace runs through the last two lines of every refresh period; a
+// poll that would repeat the previous answer jumps the clock to the change.
+bool PC_RetraceActive() {
+  CheckQuit();
+  const std::uint64_t phase = machine.clock % kRefreshUnits;
+  bool active = phase >= kRefreshUnits - kRetraceUnits;
+  if (machine.lastRetracePoll == active) {
+    const std::uint64_t start = machine.clock - phase;
+    machine.clock = active ? start + kRefreshUnits : start + kRefreshUnits - kRetraceUnits;
+    active = !active;
+  }
+  machine.lastRetracePoll = active;
+  return active;
+}
+
+bool PC_KeyStrokeWaiting() {
+  CheckQuit();
+  return PCM_KeyStrokeQueued();
+}
+
+std::uint16_t PC_ReadKeyStroke() {
+  CheckQuit();
+  if (const auto stroke = PCM_TakeKeyStroke()) return *stroke;
+  // Nothing queued, and no frame can pass while the program waits.
+  std::fprintf(stderr, "starduel-headless: the program waits for a key that no script event gives\n");
+  throw StopRun{};
+}
+
+std::uint32_t PC_Ticks() {
+  __extension__ using Wide = unsigned __int128;
+  const Wide ticks = static_cast<Wide>(machine.clock) * 1193182U / (static_cast<Wide>(65536) * kUnitsPerSecond);
+  return static_cast<std::uint32_t>(ticks);
+}
+
+void PC_ConsoleWrite(const char* text, std::size_t length) { std::fwrite(text, 1, length, stdout); }
+
+void PC_Exit(int code) { throw PC_ProgramExit{code}; }

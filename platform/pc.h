@@ -1,0 +1,94 @@
+// The services the game needs of the PC it was written for: video BIOS and
+// VGA memory, the keyboard interrupt path and the BIOS key-stroke queue, the
+// BIOS tick count, DOS memory blocks and files, the console and program exit.
+// Every other folder reaches the machine only through this header; a backend
+// (a window, the headless runner) implements it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// ---- video ----------------------------------------------------------------
+constexpr std::uint8_t kModeText = 0x03;
+constexpr std::uint8_t kModeGraphics = 0x13;
+constexpr std::size_t kScreenBytes = 64000;
+
+// Sets the video mode (0x13 or 0x03); switching clears the screen.
+void PC_SetVideoMode(std::uint8_t mode);
+std::uint8_t PC_VideoMode();
+// Loads all 256 colour registers from 768 bytes (red, green, blue per entry);
+// each register keeps the low six bits of its byte.
+void PC_LoadColourRegisters(const std::uint8_t* table);
+// The colour registers as the display holds them (six bits per component).
+const std::uint8_t* PC_ColourRegisters();
+// Writes all 64000 bytes of video memory; one call is one presented frame.
+void PC_WriteVideoMemory(const std::uint8_t* pixels);
+const std::uint8_t* PC_VideoMemory();
+// The vertical-retrace status bit. A poll that would return the same value
+// as the previous poll may first sleep until the bit changes, so a loop that
+// waits for retrace costs almost no processor time.
+bool PC_RetraceActive();
+
+// ---- keyboard ---------------------------------------------------------------
+// The keyboard interrupt vector: a routine that receives every make and break
+// byte of scancode set 1 as it arrives. The initial vector is the BIOS
+// routine, which turns the bytes into key strokes and shift flags.
+using PC_KeyHandler = void (*)(std::uint8_t code);
+PC_KeyHandler PC_GetKeyVector();
+void PC_SetKeyVector(PC_KeyHandler handler);
+// The BIOS keyboard service: a queue of at most 15 key strokes.
+bool PC_KeyStrokeWaiting();
+// Takes the next key stroke, waiting for one if the queue is empty; the scan
+// code is the high byte, the character code the low byte.
+std::uint16_t PC_ReadKeyStroke();
+// The BIOS shift-flag byte (0040:0017).
+std::uint8_t PC_GetShiftFlags();
+void PC_SetShiftFlags(std::uint8_t flags);
+
+// ---- timer -------------------------------------------------------------------
+// BIOS tick count: 1193182 / 65536 ticks per second since program start,
+// 32 bits, wrapping. Take differences with unsigned subtraction.
+std::uint32_t PC_Ticks();
+
+// ---- memory ------------------------------------------------------------------
+// Conventional memory, emulated with a fixed budget of free bytes.
+std::uint32_t PC_MemFree();
+// Takes a zeroed block of the given size; nullptr when it does not fit.
+std::uint8_t* PC_MemTake(std::uint32_t bytes);
+// Returns a block taken with PC_MemTake; nullptr is ignored.
+void PC_MemRelease(std::uint8_t* block);
+
+// ---- files in the current directory --------------------------------------------
+using PC_File = int;  // a handle; negative when closed
+// Opens for reading; returns 0 or a DOS error code (2 not found, 5 denied ...).
+std::uint16_t PC_FileOpenRead(const char* name, PC_File* file);
+// Creates or truncates for writing; same result convention.
+std::uint16_t PC_FileCreate(const char* name, PC_File* file);
+// Reads up to bytes bytes; returns how many were read, or -1 on a device error.
+std::int32_t PC_FileRead(PC_File file, std::uint8_t* buffer, std::uint32_t bytes);
+// Writes the bytes; false on a device error.
+bool PC_FileWrite(PC_File file, const std::uint8_t* data, std::uint32_t bytes);
+void PC_FileClose(PC_File file);
+
+// ---- console and exit ------------------------------------------------------------
+// Text output of the text mode (standard output).
+void PC_ConsoleWrite(const char* text, std::size_t length);
+// Ends the program with the exit code; does not return.
+[[noreturn]] void PC_Exit(int code);
+
+// Thrown out of a waiting or presenting call when the host asks the program
+// to end (window closed, SIGINT, SIGTERM, a script's quit). The entry point
+// catches it and leaves through the normal shut-down.
+struct PC_HostQuit {};
+// Thrown by PC_Exit; caught where the backend started the program.
+struct PC_ProgramExit {
+  int code;
+};
+
+// ---- hooks into the program ----------------------------------------------------
+// The program's entry point; returns its exit code.
+int SHELL_Main();
+// Appends the program's observable state as JSON members (,"name":value ...),
+// each with a leading comma, for the headless runner's state lines.
+void STATE_AppendJson(std::string& out);

@@ -1,0 +1,47 @@
+#include "files/log.h"
+#include "gfx/vga.h"
+#include "platform/pc.h"
+#include "shell/settings.h"
+#include "shell/shell.h"
+
+void SHELL_StartUp() {
+  SHELL_FillOneThirdTable();
+  MenuChoice = 0;
+  LOG_Open("SHIPS.LOG");
+  VGA_Init();
+}
+
+void SHELL_MenuLoop() {
+  do {
+    MenuChoice = kMenuExit;  // the title menu is the only other way to a choice
+    switch (MenuChoice) {
+      case 2:
+        RetraceOption = RetraceOption == 0 ? 1 : 0;
+        SHELL_SetOptionLabel(2);
+        break;
+      case 3:
+        TimerOption = TimerOption == 0 ? 1 : 0;
+        SHELL_SetOptionLabel(3);
+        break;
+      default:
+        break;
+    }
+  } while (MenuChoice != kMenuExit);
+}
+
+void SHELL_ShutDown() {
+  VGA_Done();
+  LOG_Close();
+}
+
+// A request of the host to end (the window closed, a signal) leaves whatever
+// screen runs and takes the normal shut-down path.
+int SHELL_Main() {
+  try {
+    SHELL_StartUp();
+    SHELL_MenuLoop();
+  } catch (const PC_HostQuit&) {
+  }
+  SHELL_ShutDown();
+  return 0;
+}
