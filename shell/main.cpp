@@ -1,4 +1,7 @@
 #include "files/log.h"
+#include "files/weapons.h"
+#include "gfx/jxv.h"
+#include "gfx/text.h"
 #include "gfx/vga.h"
 #include "platform/pc.h"
 #include "shell/settings.h"
@@ -8,7 +11,13 @@ void SHELL_StartUp() {
   SHELL_FillOneThirdTable();
   MenuChoice = 0;
   LOG_Open("SHIPS.LOG");
+  JXV_Load("SHIPS.JXV", ShipImages);
+  JXV_Load("PROJ.JXV", ProjectileImages);
+  JXV_Load("SHD.JXV", ShieldImages);
   VGA_Init();
+  WEAPONS_Load();
+  FONT_Load();
+  NUM_Load();
 }
 
 void SHELL_MenuLoop() {
@@ -30,7 +39,12 @@ void SHELL_MenuLoop() {
 }
 
 void SHELL_ShutDown() {
+  NUM_Free();
+  FONT_Free();
   VGA_Done();
+  JXV_Free(ShieldImages);
+  JXV_Free(ShipImages);
+  JXV_Free(ProjectileImages);
   LOG_Close();
 }
 
