@@ -80,7 +80,8 @@ void DrawWeapons(Player& p) {
 }
 
 void DrawWinner(const Player& winner) {
-  Text<15> text = winner.name.View();
+  Text<15> text;
+  text.Assign(winner.name.View());
   const std::string_view wins = " WINS";
   std::copy(wins.begin(), wins.end(), text.chars.begin() + text.length);
   text.length = static_cast<std::uint8_t>(text.length + wins.size());

@@ -17,7 +17,7 @@ constexpr std::uint8_t kFirstDefaultWeapon = 6;
 constexpr std::uint8_t kSecondDefaultWeapon = 0;
 
 void SetFirstPlayer(Player& p) {
-  p.name = "HUNTER";
+  p.name.Assign("HUNTER");
   p.shieldLevel = 8;
   p.hull = 8;
   p.x = 50;
@@ -28,7 +28,7 @@ void SetFirstPlayer(Player& p) {
   p.muzzleDY = 4;
   p.hasMissile = 1;
   p.missileImage = 10;
-  p.secondaryName = "MISSILE";
+  p.secondaryName.Assign("MISSILE");
   p.hasFlares = 0;
   p.statusX = 0;
   p.shipFrameCount = 0;
@@ -37,7 +37,7 @@ void SetFirstPlayer(Player& p) {
 }
 
 void SetSecondPlayer(Player& p) {
-  p.name = "MINER";
+  p.name.Assign("MINER");
   p.shieldLevel = 8;
   p.hull = 8;
   p.x = 150;
@@ -48,7 +48,7 @@ void SetSecondPlayer(Player& p) {
   p.muzzleDY = 4;
   p.hasMissile = 0;
   p.missileImage = 0;
-  p.secondaryName = "NOTHING";
+  p.secondaryName.Assign("NOTHING");
   p.hasFlares = 1;
   p.statusX = 255;
   p.shipFrameCount = 9;  // keeps the two ship animations nine frames apart
@@ -82,5 +82,5 @@ void MATCH_InstallWeapon(Player& player, std::uint8_t weapon) {
   player.fireDelay = spec.fireDelay;
   player.shotImage = spec.image;
   player.shotVelocity = spec.velocity;
-  player.weaponName = spec.name.View();
+  player.weaponName.Assign(spec.name.View());
 }
