@@ -32,8 +32,7 @@ void SHELL_MenuLoop() {
         TimerOption = TimerOption == 0 ? 1 : 0;
         SHELL_SetOptionLabel(3);
         break;
-      default:
-        break;
+      default: break;
     }
   } while (MenuChoice != kMenuExit);
 }
