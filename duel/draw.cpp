@@ -55,8 +55,9 @@ void DrawMissile(Player& p) {
     return;
   }
   p.missileAnimCount = 0;
-  p.missileImage = p.missileImage < kLastMissileImage ? static_cast<std::uint8_t>(p.missileImage + 1)
-                                                      : kFirstMissileImage;
+  p.missileImage = p.missileImage < kLastMissileImage
+                       ? static_cast<std::uint8_t>(p.missileImage + 1)
+                       : kFirstMissileImage;
 }
 
 // One random colour for each flare on the screen, in index order; flares

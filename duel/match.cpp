@@ -1,6 +1,7 @@
 // One whole match: the frame loop with the keyboard handler installed, the
 // round clock counted in timer ticks, and the timeout decision.
 #include "duel/match.h"
+
 #include "gfx/stars.h"
 #include "gfx/text.h"
 #include "gfx/vga.h"

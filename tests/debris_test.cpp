@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
+#include "duel/debris.h"
 
 #include <array>
+#include <gtest/gtest.h>
 
-#include "duel/debris.h"
 #include "gfx/vga.h"
 #include "shell/random.h"
-#include "tests/support.h"
 #include "tests/duel_support.h"
+#include "tests/support.h"
 
 namespace {
 // A 17-wide grid from column 1 of row 0, colours in the picture's own order,
@@ -46,7 +46,7 @@ TEST(Debris, StartLaysTheParticlesOutAndDrawsTheirSpeeds) {
 TEST(Debris, StartFromAShipNearTheWrapOfTheCoordinates) {
   std::array<std::uint8_t, 256> picture{};
   DEBRIS_Start(65535, 32767, picture.data());
-  EXPECT_EQ(Debris[0].x, 0);       // 65535 + 1, wrapped
+  EXPECT_EQ(Debris[0].x, 0);        // 65535 + 1, wrapped
   EXPECT_EQ(Debris[16].y, -32768);  // 32767 + 1
 }
 

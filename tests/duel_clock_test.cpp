@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "duel/match.h"
@@ -62,8 +61,8 @@ TEST(RoundClock, TimeoutDestroysTheWeakerHullOneStepLater) {
     int loser;  // -1: none
     const char* centre;
   };
-  const Case cases[] = {{8, 8, 8, 0, -1, "         "}, {3, 5, 8, 8, 0, "MINER WIN"},
-                        {5, 3, 0, 8, 1, "HUNTER WI"}};
+  const Case cases[] = {
+      {8, 8, 8, 0, -1, "         "}, {3, 5, 8, 8, 0, "MINER WIN"}, {5, 3, 0, 8, 1, "HUNTER WI"}};
   for (const Case& c : cases) {
     DuelRun run;
     run.frameMicroseconds = 100000;

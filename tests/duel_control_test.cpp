@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -44,7 +43,8 @@ TEST(Steering, KeepsEachShipInsideItsLimits) {
     const std::string what = c.keys[0] + (c.keys.size() > 1 ? "+" + c.keys[1] : "");
     for (std::size_t i = 0; i < c.positions.size(); ++i) {
       const Player& p = run.After(c.firstUpdate + i)[c.player];
-      EXPECT_EQ(c.vertical ? p.y : p.x, c.positions[i]) << what << " after update " << c.firstUpdate + i;
+      EXPECT_EQ(c.vertical ? p.y : p.x, c.positions[i])
+          << what << " after update " << c.firstUpdate + i;
     }
     const Player& other = run.After(c.firstUpdate)[1 - c.player];
     EXPECT_EQ(other.x, c.player == 0 ? 150 : 50) << what;

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -36,11 +35,13 @@ struct Canvas {
     Sprite(x, y, 16, [frame](int r, int c) { return ShipPixel(frame, r, c); });
   }
   void Glyph(int x, int y, int colour) {
-    Sprite(x, y, 6, [colour](int r, int c) { return GlyphPixel(static_cast<std::uint8_t>(colour), r, c); });
+    Sprite(x, y, 6,
+           [colour](int r, int c) { return GlyphPixel(static_cast<std::uint8_t>(colour), r, c); });
   }
   void Text(int x, int y, const std::string& s) {
     for (std::size_t i = 0; i < s.size(); ++i) {
-      if (s[i] >= 'A' && s[i] <= 'Z') Glyph(x + 6 * static_cast<int>(i), y, kLetterColour + s[i] - 'A');
+      if (s[i] >= 'A' && s[i] <= 'Z')
+        Glyph(x + 6 * static_cast<int>(i), y, kLetterColour + s[i] - 'A');
     }
   }
   void Shield(int x, int y) {

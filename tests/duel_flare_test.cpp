@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <set>
 #include <vector>
 
@@ -83,8 +82,7 @@ TEST(Flares, EndWhenTheLastLeavesTheScreenAndSilenceThePrimaryMeanwhile) {
   EXPECT_EQ(FlaresEnd(held), end);
   std::vector<std::size_t> releases;
   for (std::size_t k = 1; k < held.seen.size(); ++k) {
-    if (held.After(k - 1)[1].flaresActive == 0 &&
-        held.After(k)[1].flaresActive == 1) {
+    if (held.After(k - 1)[1].flaresActive == 0 && held.After(k)[1].flaresActive == 1) {
       releases.push_back(k);
     }
   }

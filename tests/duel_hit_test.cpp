@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -40,8 +39,7 @@ TEST(HitTests, ShipStruckByItsFourTestPointsOnly) {
       {108, 58, false},  // the lower right quarter holds no test point
       {100, 57, false},  // the box's columns fall between the test points'
       {107, 50, false},  // and here its rows
-      {92, 49, false},
-      {111, 60, false},
+      {92, 49, false},  {111, 60, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(HIT_ShipStruck(ship, c.bx, c.by), c.struck) << c.bx << ", " << c.by;
@@ -69,9 +67,9 @@ TEST(HitTests, FlaresAreGoneWhenNoneIsStrictlyInsideTheScreen) {
     std::int16_t x, y;
     bool gone;
   };
-  const Case cases[] = {{0, 0, true},    {1, 1, false},    {319, 199, false}, {320, 100, true},
-                        {100, 0, true},  {0, 100, true},   {100, 200, true},  {-5, 50, true},
-                        {50, -1, true},  {160, 100, false}};
+  const Case cases[] = {{0, 0, true},   {1, 1, false},    {319, 199, false}, {320, 100, true},
+                        {100, 0, true}, {0, 100, true},   {100, 200, true},  {-5, 50, true},
+                        {50, -1, true}, {160, 100, false}};
   for (const Case& c : cases) {
     Player p;
     p.flares[49] = {c.x, c.y, -1, 0};
@@ -89,15 +87,11 @@ struct FlightCase {
 
 TEST(Shots, LeaveTheFieldAtTheExactBounds) {
   const FlightCase cases[] = {
-      {4, 304, true, 308},   // 312 is below 316
-      {4, 308, false, 66},   // 316 is not: back to the muzzle, inactive
-      {-3, 3, false, 66},    // 3 is not above 3
-      {-3, 4, true, 1},
-      {0, 200, true, 200},   // velocity 0 stays
-      {0, 311, true, 311},
-      {0, 312, false, 66},
-      {127, 184, true, 311},
-      {127, 185, false, 66},
+      {4, 304, true, 308},                       // 312 is below 316
+      {4, 308, false, 66},                       // 316 is not: back to the muzzle, inactive
+      {-3, 3, false, 66},                        // 3 is not above 3
+      {-3, 4, true, 1},    {0, 200, true, 200},  // velocity 0 stays
+      {0, 311, true, 311}, {0, 312, false, 66}, {127, 184, true, 311}, {127, 185, false, 66},
   };
   for (const FlightCase& c : cases) {
     DuelRun run;
@@ -185,8 +179,8 @@ TEST(Shots, StrikeOnlyWhenATestPointLiesInsideTheBox) {
     std::uint16_t x, y;
     bool strikes;
   };
-  const Case cases[] = {{149, 91, true}, {157, 99, true}, {158, 100, false}, {150, 92, false},
-                        {151, 93, true}};
+  const Case cases[] = {
+      {149, 91, true}, {157, 99, true}, {158, 100, false}, {150, 92, false}, {151, 93, true}};
   for (const Case& c : cases) {
     DuelRun run;
     run.script = "4 down Esc\n";
@@ -309,7 +303,7 @@ TEST(Missile, DebrisStartsOnTheVictimInASeventeenWideGrid) {
     std::size_t j;
     int x, y;
   };
-  const Case cases[] = {{0, 151, 92}, {15, 166, 92}, {16, 150, 93}, {32, 166, 93},
+  const Case cases[] = {{0, 151, 92},    {15, 166, 92},   {16, 150, 93},  {32, 166, 93},
                         {237, 150, 106}, {254, 150, 107}, {256, 152, 107}};
   for (const Case& c : cases) {
     const DebrisParticle& d = firstDrawn[c.j];

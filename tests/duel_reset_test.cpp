@@ -65,12 +65,37 @@ void ExpectStart(const Player& p, const StartValues& v) {
   }
 }
 
-const StartValues kFirst = {"HUNTER", 50,  92, 4, 120, 0, 16, 1, 10, 0, 0, 0, "MISSILE",
-                            {0x48, 0x50, 0x4B, 0x4D, 0x1D, 0x36, 0x02, 0x03, 0x04, 0x05, 0x06},
-                            "LASER", 5, kLaserImage, 4, 66, 96};
-const StartValues kSecond = {"MINER", 150, 92, 145, 300, 255, -8, 0, 0, 1, 9, 1, "NOTHING",
+const StartValues kFirst = {
+    "HUNTER",    50,
+    92,          4,
+    120,         0,
+    16,          1,
+    10,          0,
+    0,           0,
+    "MISSILE",   {0x48, 0x50, 0x4B, 0x4D, 0x1D, 0x36, 0x02, 0x03, 0x04, 0x05, 0x06},
+    "LASER",     5,
+    kLaserImage, 4,
+    66,          96};
+const StartValues kSecond = {"MINER",
+                             150,
+                             92,
+                             145,
+                             300,
+                             255,
+                             -8,
+                             0,
+                             0,
+                             1,
+                             9,
+                             1,
+                             "NOTHING",
                              {0x11, 0x1F, 0x1E, 0x20, 0x38, 0x2A, 0x07, 0x08, 0x09, 0x0A, 0x0B},
-                             "BLASTER", 5, kBlasterImage, -3, 142, 96};
+                             "BLASTER",
+                             5,
+                             kBlasterImage,
+                             -3,
+                             142,
+                             96};
 
 TEST(MatchReset, GivesBothRecordsTheirStartValues) {
   FillTestWeapons();

@@ -1,8 +1,7 @@
 #include "tests/duel_support.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 
 #include "duel/debris.h"
 #include "duel/match.h"
@@ -98,6 +97,7 @@ void RunDuel(DuelRun& run) {
   options.events = *events;
   options.frameMicroseconds = run.frameMicroseconds;
   options.frames = 50000;  // a script without Esc stops here
+  options.stateFile = run.stateFile;
   options.onFrame = [&run](std::uint32_t frame) {
     run.seen.push_back(Players);
     run.clocks.push_back(RoundClock);

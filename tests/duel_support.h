@@ -15,7 +15,7 @@
 #include "platform/headless/headless.h"
 
 // The weapons of a reset: row 6 for the first player, row 0 for the second.
-constexpr std::uint8_t kLaserImage = 1;  // row 6: delay 5, velocity 4
+constexpr std::uint8_t kLaserImage = 1;    // row 6: delay 5, velocity 4
 constexpr std::uint8_t kBlasterImage = 0;  // row 0: delay 5, velocity -3
 void FillTestWeapons();
 
@@ -42,9 +42,10 @@ struct DuelRun {
   std::string script;  // must press Esc to end the match
   bool pictures = false;
   std::uint32_t frameMicroseconds = 1000;
-  std::function<void()> setup;  // after MATCH_Reset, before MATCH_Run
+  std::function<void()> setup;                       // after MATCH_Reset, before MATCH_Run
   std::function<void(std::uint32_t frame)> onFrame;  // at each presented frame
   std::set<std::uint32_t> keep;                      // presented frames to keep
+  std::string stateFile;                             // the runner's state lines, if set
 
   std::vector<std::array<Player, 2>> seen;  // seen[n]: Players at presented frame n + 1
   std::vector<std::uint16_t> clocks;        // RoundClock at presented frame n + 1
