@@ -1,8 +1,6 @@
 // The second half of a player's turn: flares against the missile, the flight
 // of flares, missile and shots, shot against shot, and the hits; with the
 // box tests that decide every contact.
-#include <cstdlib>
-
 #include "duel/debris.h"
 #include "duel/match.h"
 #include "duel/turn.h"
@@ -64,6 +62,8 @@ void MoveMissile(Player& p, Player& o, std::uint8_t index) {
   }
 }
 
+int Magnitude(std::int8_t v) { return v < 0 ? -v : v; }
+
 void PlaceAtMuzzle(Shot& s, const Player& owner) {
   s.x = static_cast<std::uint16_t>(owner.x + owner.muzzleDX);
   s.y = static_cast<std::uint16_t>(owner.y + owner.muzzleDY);
@@ -104,8 +104,8 @@ void MeetEnemyShots(Shot& s, Player& p, Player& o) {
 void MoveShot(Shot& s, Player& p, Player& o, std::uint8_t index) {
   MeetEnemyShots(s, p, o);
   const bool struck = HIT_ShipStruck(o, s.x, s.y);  // before the shot moves
-  const int v = p.shotVelocity;
-  const bool staysInField = s.x + 8 < 320 - v && s.x > std::abs(v);
+  const std::int8_t v = p.shotVelocity;  // signed: the sums below sign-extend it
+  const bool staysInField = s.x + 8 < 320 - v && s.x > Magnitude(v);
   if (staysInField && !struck && s.active != 0) {
     s.x = static_cast<std::uint16_t>(s.x + v);
     return;

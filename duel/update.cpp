@@ -100,7 +100,7 @@ void Turn(std::uint8_t index) {
 // The first player's turn completes before the second's begins; a destroyed
 // ship has no turn, and its shots, missile and flares stay where they are.
 void MATCH_Update() {
-  for (std::uint8_t index = 0; index < Players.size(); ++index) {
-    if (Players[index].destroyed == 0) Turn(index);
+  for (std::size_t index = 0; index < Players.size(); ++index) {
+    if (Players[index].destroyed == 0) Turn(static_cast<std::uint8_t>(index));
   }
 }

@@ -10,7 +10,7 @@
 
 namespace {
 std::uint8_t Pixel(const DuelRun& run, std::uint32_t frame, int x, int y) {
-  return run.frames.at(frame)[static_cast<std::size_t>(y * 320 + x)];
+  return run.frames.at(frame)[PixelAt(x, y)];
 }
 
 // The clock steps in the first frame whose tick count is 18 or more above

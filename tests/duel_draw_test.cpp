@@ -17,9 +17,9 @@ struct Canvas {
   RandomCopy random;
 
   void Put(int x, int y, std::uint8_t c) {
-    if (x >= 0 && x < 320 && y >= 0 && y < 200) px[static_cast<std::size_t>(y * 320 + x)] = c;
+    if (x >= 0 && x < 320 && y >= 0 && y < 200) px[PixelAt(x, y)] = c;
   }
-  std::uint8_t Get(int x, int y) const { return px[static_cast<std::size_t>(y * 320 + x)]; }
+  std::uint8_t Get(int x, int y) const { return px[PixelAt(x, y)]; }
   template <typename Pixel>
   void Sprite(int x, int y, int size, Pixel pixel) {
     for (int r = 0; r < size; ++r) {
@@ -148,7 +148,7 @@ TEST(MatchDraw, FrameFollowsTheDrawingRules) {
   const auto& got = run.frames.at(1);
   for (int r = 0; r < 24; ++r) {
     for (int c = 0; c < 24; ++c) {
-      const std::uint8_t v = got[static_cast<std::size_t>((88 + r) * 320 + 46 + c)];
+      const std::uint8_t v = got[PixelAt(46 + c, 88 + r)];
       if (ShieldMaskPixel(r, c) == 255) {
         EXPECT_TRUE(v >= 65 && v <= 92) << r << ", " << c;
       }
@@ -205,7 +205,7 @@ TEST(MatchDraw, DestroyedShipShowsTheWinnerAndItsDebris) {
 }
 
 std::uint8_t Pixel(const DuelRun& run, std::uint32_t frame, int x, int y) {
-  return run.frames.at(frame)[static_cast<std::size_t>(y * 320 + x)];
+  return run.frames.at(frame)[PixelAt(x, y)];
 }
 
 // A pixel of each ship that neither the shimmer nor a transparent byte

@@ -35,6 +35,10 @@ void LoadTestPictures();
 // The letters of a 6 by 6 text drawn in letter set 0, read back from the
 // frame ('?' where no letter is found).
 std::string ReadLetters(const std::uint8_t* frame, int x, int y, int count);
+// Byte of pixel (x, y) in a 320 by 200 frame.
+inline std::size_t PixelAt(int x, int y) {
+  return static_cast<std::size_t>(y) * 320 + static_cast<std::size_t>(x);
+}
 
 // The records after each update: After(k) is the state MATCH_Update left in
 // frame k, as the next frame's drawing starts to show it.
