@@ -184,8 +184,9 @@ bool IsSourceChar(char c) { return c > ' ' && c < 127; }
 class SourceParser {
  public:
   SourceParser(std::string_view text, std::string name) : name_(std::move(name)) {
+    // A line end closes a line; it does not open an empty one after it.
     std::size_t start = 0;
-    while (start <= text.size()) {
+    while (start < text.size() || lines_.empty()) {
       std::size_t end = text.find('\n', start);
       if (end == std::string_view::npos) end = text.size();
       std::string_view line = text.substr(start, end - start);
