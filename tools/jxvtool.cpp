@@ -37,6 +37,7 @@ constexpr std::size_t kMaxFrames = 100;  // what the game's image sets hold
 constexpr std::uint32_t kMaxFrameBytes = 65535;
 constexpr std::size_t kMaxFileBytes = 64u << 20;
 constexpr std::uint32_t kMaxPngSide = 16384;
+constexpr std::uint64_t kMaxSheetPixels = 1u << 24;
 constexpr std::uint8_t kGutterColour = 8;  // dark grey around the cells of a sheet
 constexpr std::uint8_t kLabelColour = 31;  // white frame numbers on the gutter
 constexpr int kLabelBand = 7;              // rows above each row of cells when labelled
@@ -560,7 +561,7 @@ Canvas<std::uint8_t> DecodePng(const std::vector<std::uint8_t>& bytes, const std
     ~Guard() { png_image_free(image); }
   } guard{&image};
   if (image.width == 0 || image.height == 0 || image.width > kMaxPngSide ||
-      image.height > kMaxPngSide)
+      image.height > kMaxPngSide || std::uint64_t{image.width} * image.height > kMaxSheetPixels)
     Fail(name + ": PNG of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
          " pixels is outside the sizes a sheet can have");
   Canvas<std::uint8_t> canvas(image.width, image.height, 0);
@@ -603,7 +604,8 @@ Canvas<std::uint8_t> DecodePng(const std::vector<std::uint8_t>& bytes, const std
 
 Canvas<std::uint8_t> DrawSheet(const ImageFile& img, const Layout& l) {
   const std::uint64_t w = l.UnitsWide() * l.scale, h = l.UnitsHigh() * l.scale;
-  if (w > kMaxPngSide || h > kMaxPngSide) Fail("sheet would be larger than 16384 pixels a side");
+  if (w > kMaxPngSide || h > kMaxPngSide || w * h > kMaxSheetPixels)
+    Fail("sheet would be larger than 16384 pixels a side or 16 million pixels in all");
   Canvas<std::uint8_t> canvas(w, h, kGutterColour);
   for (std::uint32_t i = 0; i < img.frames.size(); ++i) {
     const std::uint64_t x0 = l.CellX(i), y0 = l.CellY(i);

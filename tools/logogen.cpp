@@ -186,8 +186,9 @@ int main(int argc, char** argv) {
       }
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
   out << "# MEGALOGO.JXV: the title logo, 100 by 50, colour 0 transparent.\n"
-      << "# Made by logogen (tools/logogen.cpp); edit that and run it again, or\n"
-      << "# edit the rows below by hand and stop using the generator.\n"
+      << "# Made by logogen (tools/logogen.cpp): change the generator and run\n"
+      << "# `logogen assets/megalogo.txt`; a test keeps this file and the generator\n"
+      << "# in step.\n"
       << "size " << kWidth << ' ' << kHeight << "\n";
   for (const auto& [colour, ch] : symbol) out << "colour " << ch << ' ' << int{colour} << "\n";
   out << "frame 0\n";
