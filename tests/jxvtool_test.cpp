@@ -1,15 +1,15 @@
 // The image-set tool: sources and sheets in and out, and its refusal of
 // malformed input.
 
-#include <gtest/gtest.h>
-#include <png.h>
 #include <sys/wait.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
+#include <png.h>
 #include <string>
 #include <vector>
 

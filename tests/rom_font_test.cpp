@@ -2,11 +2,10 @@
 
 #include "rom_font.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <set>
 
 namespace {

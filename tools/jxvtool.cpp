@@ -10,9 +10,6 @@
 // Every input is treated as untrusted: each read is bounds-checked, and any
 // malformed file ends the tool with a message naming the file and exit code 1.
 
-#include <png.h>
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -22,11 +19,13 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <png.h>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+#include <zlib.h>
 
 #include "gfx/palette.h"
 

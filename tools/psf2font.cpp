@@ -6,8 +6,6 @@
 // The glyph of each code is found through the font's Unicode table, so the
 // result does not depend on the order in which the font stores its glyphs.
 
-#include <zlib.h>
-
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 
