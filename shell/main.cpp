@@ -1,20 +1,35 @@
+#include "duel/match.h"
 #include "files/log.h"
+#include "gfx/stars.h"
 #include "gfx/vga.h"
 #include "platform/pc.h"
 #include "shell/settings.h"
 #include "shell/shell.h"
+#include "shell/ui.h"
 
 void SHELL_StartUp() {
   SHELL_FillOneThirdTable();
   MenuChoice = 0;
   LOG_Open("SHIPS.LOG");
   VGA_Init();
+  STARS_Init(StarCount);
 }
 
 void SHELL_MenuLoop() {
   do {
-    MenuChoice = kMenuExit;  // the title menu is the only other way to a choice
+    MATCH_Reset();
+    MenuChoice = UI_TitleMenu(92, 70, MenuItems, kMenuLast, MenuChoice);
     switch (MenuChoice) {
+      case 0:
+        UI_EnterNames();
+        MATCH_Run();
+        break;
+      case 1:
+        UI_EnterNames();
+        UI_SelectWeapon(Players[0]);
+        UI_SelectWeapon(Players[1]);
+        MATCH_Run();
+        break;
       case 2:
         RetraceOption = RetraceOption == 0 ? 1 : 0;
         SHELL_SetOptionLabel(2);
@@ -23,6 +38,9 @@ void SHELL_MenuLoop() {
         TimerOption = TimerOption == 0 ? 1 : 0;
         SHELL_SetOptionLabel(3);
         break;
+      case 4:
+        UI_StarCount();
+        break;
       default:
         break;
     }
@@ -30,6 +48,7 @@ void SHELL_MenuLoop() {
 }
 
 void SHELL_ShutDown() {
+  STARS_Done();
   VGA_Done();
   LOG_Close();
 }

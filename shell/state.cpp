@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "gfx/stars.h"
 #include "input/kbd.h"
 #include "platform/pc.h"
 #include "shell/random.h"
@@ -57,4 +58,5 @@ void STATE_AppendJson(std::string& out) {
     AppendString(out, MenuItems[i].View());
   }
   out += ']';
+  AppendMember(out, "starsInUse", StarsInUse);
 }
