@@ -30,6 +30,10 @@ const std::uint8_t* PC_VideoMemory();
 // waits for retrace costs almost no processor time.
 bool PC_RetraceActive();
 
+// The ROM's 8 by 8 character patterns of codes 0 to 127, eight bytes a code,
+// one byte per pixel row from the top, bit 7 the leftmost pixel.
+const std::uint8_t* PC_RomFont();
+
 // ---- keyboard ---------------------------------------------------------------
 // The keyboard interrupt vector: a routine that receives every make and break
 // byte of scancode set 1 as it arrives. The initial vector is the BIOS

@@ -1,6 +1,9 @@
 #include "duel/match.h"
 #include "files/log.h"
+#include "files/weapons.h"
+#include "gfx/jxv.h"
 #include "gfx/stars.h"
+#include "gfx/text.h"
 #include "gfx/vga.h"
 #include "platform/pc.h"
 #include "shell/settings.h"
@@ -11,8 +14,14 @@ void SHELL_StartUp() {
   SHELL_FillOneThirdTable();
   MenuChoice = 0;
   LOG_Open("SHIPS.LOG");
+  JXV_Load("SHIPS.JXV", ShipImages);
+  JXV_Load("PROJ.JXV", ProjectileImages);
+  JXV_Load("SHD.JXV", ShieldImages);
   VGA_Init();
   STARS_Init(StarCount);
+  WEAPONS_Load();
+  FONT_Load();
+  NUM_Load();
 }
 
 void SHELL_MenuLoop() {
@@ -49,7 +58,12 @@ void SHELL_MenuLoop() {
 
 void SHELL_ShutDown() {
   STARS_Done();
+  NUM_Free();
+  FONT_Free();
   VGA_Done();
+  JXV_Free(ShieldImages);
+  JXV_Free(ShipImages);
+  JXV_Free(ProjectileImages);
   LOG_Close();
 }
 

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "files/weapons.h"
 #include "gfx/stars.h"
 #include "input/kbd.h"
 #include "platform/pc.h"
@@ -56,6 +57,17 @@ void STATE_AppendJson(std::string& out) {
   for (std::size_t i = 0; i < MenuItems.size(); ++i) {
     if (i > 0) out += ',';
     AppendString(out, MenuItems[i].View());
+  }
+  out += ']';
+  out += ",\"weapons\":[";
+  for (std::size_t i = 0; i < WeaponTable.size(); ++i) {
+    const WeaponSpec& w = WeaponTable[i];
+    out += i > 0 ? ",{\"name\":" : "{\"name\":";
+    AppendString(out, w.name.View());
+    out += ",\"image\":" + std::to_string(w.image) + ",\"fireDelay\":" + std::to_string(w.fireDelay) +
+           ",\"velocity\":" + std::to_string(w.velocity) + ",\"description\":";
+    AppendString(out, WeaponDescriptions[i].View());
+    out += '}';
   }
   out += ']';
   AppendMember(out, "starsInUse", StarsInUse);

@@ -1,0 +1,155 @@
+// The weapon table file: per weapon a name line and three number lines, then
+// the twelve description lines. Lines end with CR, optionally followed by
+// LF; Ctrl-Z ends the data.
+#include "files/weapons.h"
+
+#include <optional>
+
+#include "files/log.h"
+#include "platform/pc.h"
+
+std::array<WeaponSpec, kWeaponCount> WeaponTable{};
+std::array<Text<35>, kWeaponCount> WeaponDescriptions{};
+
+namespace {
+constexpr int kEnd = -1;
+constexpr std::uint8_t kCtrlZ = 0x1A;
+constexpr std::uint8_t kCR = 0x0D;
+constexpr std::uint8_t kLF = 0x0A;
+
+// A buffered text file with a remembered failure: once a read has failed,
+// further reads do nothing until the failure is fetched.
+struct TextFile {
+  PC_File file = -1;
+  std::array<std::uint8_t, 128> buffer{};
+  std::size_t pos = 0;
+  std::size_t len = 0;
+  bool atEnd = false;
+  bool failed = false;
+};
+TextFile Input;
+
+int Peek() {
+  if (Input.atEnd) return kEnd;
+  if (Input.pos == Input.len) {
+    const std::int32_t got = PC_FileRead(Input.file, Input.buffer.data(), Input.buffer.size());
+    if (got < 0) Input.failed = true;
+    if (got <= 0) {
+      Input.atEnd = true;
+      return kEnd;
+    }
+    Input.pos = 0;
+    Input.len = static_cast<std::size_t>(got);
+  }
+  if (Input.buffer[Input.pos] == kCtrlZ) {
+    Input.atEnd = true;
+    return kEnd;
+  }
+  return Input.buffer[Input.pos];
+}
+
+void Skip() {
+  if (Peek() != kEnd) ++Input.pos;
+}
+
+// Passes the rest of the line and its end (CR, or CR LF).
+void SkipLine() {
+  while (Peek() != kEnd && Peek() != kCR) Skip();
+  if (Peek() == kCR) {
+    Skip();
+    if (Peek() == kLF) Skip();
+  }
+}
+
+template <std::size_t Capacity>
+void ReadTextLine(Text<Capacity>& text) {
+  if (Input.failed) return;
+  std::string line;
+  while (Peek() != kEnd && Peek() != kCR) {
+    if (line.size() < Capacity) line += static_cast<char>(Peek());
+    Skip();
+  }
+  SkipLine();
+  text.Assign(line);
+}
+
+int DigitValue(char c, int base) {
+  int v = base;
+  if (c >= '0' && c <= '9') v = c - '0';
+  if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+  return v < base ? v : -1;
+}
+
+// An optional sign, then decimal digits or "$" and hexadecimal digits, within
+// the signed 32-bit range; nothing else may follow.
+std::optional<std::int32_t> ParseInteger(const std::string& token) {
+  std::size_t at = 0;
+  const bool negative = !token.empty() && token[0] == '-';
+  if (!token.empty() && (token[0] == '-' || token[0] == '+')) ++at;
+  int base = 10;
+  if (at < token.size() && token[at] == '$') {
+    base = 16;
+    ++at;
+  }
+  if (at == token.size()) return std::nullopt;
+  std::int64_t magnitude = 0;
+  for (; at < token.size(); ++at) {
+    const int digit = DigitValue(token[at], base);
+    if (digit < 0) return std::nullopt;
+    magnitude = magnitude * base + digit;
+    if (magnitude > std::int64_t{1} << 31) return std::nullopt;
+  }
+  const std::int64_t value = negative ? -magnitude : magnitude;
+  if (value > INT32_MAX || value < INT32_MIN) return std::nullopt;
+  return static_cast<std::int32_t>(value);
+}
+
+// A number line; the low 8 bits of the value are stored.
+std::uint8_t ReadNumberLine() {
+  if (Input.failed) return 0;
+  while (Peek() != kEnd && Peek() <= 0x20) Skip();
+  std::string token;
+  while (Peek() != kEnd && Peek() > 0x20) {
+    if (token.size() < 64) token += static_cast<char>(Peek());
+    Skip();
+  }
+  if (token.empty()) return 0;  // the data ended before a number
+  const auto value = ParseInteger(token);
+  SkipLine();
+  if (!value) {
+    Input.failed = true;
+    return 0;
+  }
+  return static_cast<std::uint8_t>(*value & 0xFF);
+}
+
+bool FetchFailure() {
+  const bool failed = Input.failed;
+  Input.failed = false;
+  return failed;
+}
+}  // namespace
+
+void WEAPONS_Load() {
+  Input = TextFile{};
+  if (PC_FileOpenRead("WEAPONS.INI", &Input.file) != 0) FatalError("Can not open WEAPONS.INI");
+  for (WeaponSpec& weapon : WeaponTable) {
+    ReadTextLine(weapon.name);
+    weapon.image = ReadNumberLine();
+    weapon.fireDelay = ReadNumberLine();
+    weapon.velocity = static_cast<std::int8_t>(ReadNumberLine());
+    if (FetchFailure()) {
+      PC_FileClose(Input.file);
+      FatalError("Error reading weapon data");
+    }
+  }
+  for (Text<35>& description : WeaponDescriptions) {
+    ReadTextLine(description);
+    if (FetchFailure()) {
+      PC_FileClose(Input.file);
+      FatalError("Error reading weapon names");
+    }
+  }
+  PC_FileClose(Input.file);
+}
