@@ -1,0 +1,71 @@
+// Runs a piece of the program on a fresh headless machine with a frame
+// buffer, keys from a script, and the front end's globals at their start.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "gfx/jxv.h"
+#include "gfx/stars.h"
+#include "gfx/text.h"
+#include "gfx/vga.h"
+#include "platform/headless/headless.h"
+#include "platform/pc.h"
+#include "shell/random.h"
+
+struct MachineRun {
+  std::string script;
+  std::uint32_t frames = 100000;  // a guard against a screen that never ends
+  std::uint32_t memory = kDefaultFreeMemory;
+  std::function<void(std::uint32_t frame)> onFrame;
+};
+
+// Returns the exit status: 0 when the body returned, 1 after FatalError,
+// kExitStopped when the frame guard ended it.
+inline int RunOnMachine(const MachineRun& run, const std::function<void()>& body) {
+  HL_Options options;
+  std::string error;
+  const auto events = HL_ParseScript(run.script, &error);
+  EXPECT_TRUE(events.has_value()) << error;
+  if (events) options.events = *events;
+  options.frames = run.frames;
+  options.memory = run.memory;
+  options.onFrame = run.onFrame;
+  return HL_Run(options, [&body] {
+    // The machine's memory is new: blocks of an earlier run are gone.
+    FrameBuffer = nullptr;
+    Stars = nullptr;
+    StarsInUse = 0;
+    RandomSeed = 0;
+    VGA_Init();
+    body();
+    return 0;
+  });
+}
+
+// The pixel at (x, y) of the last presented frame.
+inline std::uint8_t ScreenPixel(int x, int y) { return PC_VideoMemory()[y * 320 + x]; }
+
+// Stand-in pictures for a set: every frame a solid square of one colour,
+// kFakeColour + frame / group (so letter set 0 is 200, set 1 is 201).
+constexpr std::uint8_t kFakeColour = 200;
+
+struct FakeImages {
+  std::array<std::array<std::uint8_t, 64>, 3> pictures{};
+  // Fills the set with frameCount frames of size by size pixels, in groups.
+  void Install(ImageSet& set, std::uint8_t frameCount, std::uint16_t size, std::uint8_t group) {
+    for (std::size_t g = 0; g < pictures.size(); ++g) {
+      pictures[g].fill(static_cast<std::uint8_t>(kFakeColour + g));
+    }
+    set = ImageSet{};
+    set.frameCount = frameCount;
+    set.loaded = frameCount;
+    set.width = size;
+    set.height = size;
+    for (std::uint8_t i = 0; i < frameCount; ++i) set.frames[i] = pictures[i / group % 3].data();
+  }
+};
