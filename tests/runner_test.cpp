@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "files/log.h"
+#include "gfx/vga.h"
+#include "input/kbd.h"
+#include "platform/pc.h"
+#include "tests/support.h"
+
+namespace {
+constexpr std::uint64_t kUnitsPerMicrosecond = 1007;
+constexpr std::uint64_t kRefresh = 800 * 449 * 40;  // one display refresh in clock units
+
+// Presents frames filled with their own number until the run is stopped.
+void PresentForever() {
+  VGA_Init();
+  for (std::uint8_t n = 1;; ++n) {
+    VGA_FillRect(0, 0, 319, 199, n);
+    VGA_Present();
+  }
+}
+
+TEST(Clock, AdvancesPerFrameAndJumpsToTheNextRefreshOnARetraceWait) {
+  HL_Options options;
+  options.frameMicroseconds = 0;
+  RunOnMachine(
+      [] {
+        EXPECT_EQ(HL_Clock(), 0U);
+        VGA_WaitRetrace();  // starting exactly on a multiple: the next one
+        EXPECT_EQ(HL_Clock(), kRefresh);
+        VGA_WaitRetrace();
+        EXPECT_EQ(HL_Clock(), 2 * kRefresh);
+      },
+      options);
+  options.frameMicroseconds = 14000;  // a frame shorter than a refresh (14268 us)
+  RunOnMachine(
+      [] {
+        VGA_Init();
+        VGA_Present();
+        EXPECT_EQ(HL_Clock(), 14000 * kUnitsPerMicrosecond);
+        VGA_WaitRetrace();  // starts inside the retrace: ends as it ends
+        EXPECT_EQ(HL_Clock(), kRefresh);
+        VGA_Present();
+        VGA_WaitRetrace();
+        EXPECT_EQ(HL_Clock(), 2 * kRefresh);
+      },
+      options);
+}
+
+TEST(Clock, TicksAreExactWithoutDrift) {
+  struct Case {
+    std::uint32_t frameUs;
+    std::uint32_t frames;
+    std::uint32_t ticks;
+  };
+  // floor(frames * us * 1e-6 * 1193182 / 65536)
+  const Case cases[] = {{1000, 54, 0}, {1000, 55, 1}, {1000, 989, 18}, {1000, 100000, 1820},
+                        {54925, 1, 0}, {54926, 1, 1}};
+  for (const Case& c : cases) {
+    HL_Options options;
+    options.frameMicroseconds = c.frameUs;
+    options.frames = c.frames + 1;
+    std::uint32_t seen = 0;
+    options.onFrame = [&](std::uint32_t frame) {
+      if (frame == c.frames) seen = PC_Ticks();
+    };
+    EXPECT_EQ(RunOnMachine(PresentForever, options), kExitStopped);
+    EXPECT_EQ(seen, c.ticks) << c.frameUs << " us x " << c.frames;
+  }
+}
+
+TEST(Runner, WritesHashesStateAndDumpsForChosenFrames) {
+  TempDir dir;
+  HL_Options options;
+  options.frames = 3;
+  options.hashesFile = dir.File("hashes.txt");
+  options.stateFile = dir.File("state.jsonl");
+  options.stateFrames = HL_ParseFrameList("2-3");
+  options.dumpDir = dir.path;
+  options.dumpFrames = HL_ParseFrameList("1,3");
+  EXPECT_EQ(RunOnMachine(PresentForever, options), kExitStopped);
+
+  std::array<std::uint8_t, kScreenBytes> frame{};
+  frame.fill(2);
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "2 %016llx",
+                static_cast<unsigned long long>(HL_HashFrame(frame.data())));
+  const std::string hashes = dir.Read("hashes.txt");
+  EXPECT_NE(hashes.find(expected), std::string::npos) << hashes;
+  EXPECT_EQ(std::count(hashes.begin(), hashes.end(), '\n'), 3);
+
+  const std::string state = dir.Read("state.jsonl");
+  EXPECT_EQ(state.rfind("{\"frame\":2,\"ticks\":0,\"mode\":19,\"seed\":0,", 0), 0U) << state;
+  EXPECT_NE(state.find("{\"frame\":3,"), std::string::npos);
+  EXPECT_EQ(state.find("{\"frame\":1,"), std::string::npos);
+  EXPECT_NE(state.find("\"menuItems\":[\"KILL YOUR FRIEND NOW\",\"CUSTOM WEAPON COMBAT\","
+                       "\"VERTICAL RETRACE OFF\",\"TIMER ON\",\"NUMBER OF STARS\",\"EXIT\"]"),
+            std::string::npos);
+
+  EXPECT_TRUE(dir.Exists("000001.png"));
+  EXPECT_FALSE(dir.Exists("000002.png"));
+  EXPECT_TRUE(dir.Exists("000003.png"));
+}
+
+TEST(Runner, DeliversKeysAfterTheirFrameToTheInstalledHandler) {
+  std::string error;
+  HL_Options options;
+  options.events = *HL_ParseScript("0 down LCtrl\n2 down RAlt\n3 up RCtrl\n", &error);
+  options.frames = 5;
+  std::vector<std::string> seen;
+  options.onFrame = [&](std::uint32_t) {
+    std::string held;
+    for (const std::uint8_t code : {0x1D, 0x38}) held += KeyState[code] == 1 ? '1' : '0';
+    seen.push_back(held);
+  };
+  RunOnMachine(
+      [] {
+        KBD_Install();  // frame 0's Ctrl went to the BIOS, before the handler
+        PresentForever();
+      },
+      options);
+  // Seen when each frame is presented, before that frame's events.
+  EXPECT_EQ(seen, (std::vector<std::string>{"00", "00", "01", "01", "01"}));
+}
+
+TEST(Runner, QuitLeavesThroughTheProgramsOwnEnding) {
+  std::string error;
+  HL_Options options;
+  options.events = *HL_ParseScript("2 quit\n", &error);
+  bool quitSeen = false;
+  const int status = RunOnMachine(
+      [&] {
+        try {
+          PresentForever();
+        } catch (const PC_HostQuit&) {
+          quitSeen = true;
+          VGA_Present();  // no second request during shut-down
+        }
+      },
+      options);
+  EXPECT_TRUE(quitSeen);
+  EXPECT_EQ(HL_FramesPresented(), 3U);
+  EXPECT_EQ(status, 0);
+}
+
+TEST(Runner, AWaitForAKeyThatCannotComeStopsTheRun) {
+  EXPECT_EQ(RunOnMachine([] { PC_ReadKeyStroke(); }), kExitStopped);
+}
+
+TEST(RunnerCommandLine, ExitCodesAndMessages) {
+  TempDir dir;
+  dir.Write("bad.txt", "0 tap Esc\n1 tap Nothing\n");
+  struct Case {
+    std::string args;
+    int status;
+    std::string stderrText;
+  };
+  const std::string runner = STARDUEL_HEADLESS;
+  const Case cases[] = {
+      {"--frames x", 2, "bad value 'x' for --frames"},
+      {"--bogus 1", 2, "unknown option --bogus"},
+      {"--frames", 2, "missing value after --frames"},
+      {"--dump-format gif", 2, "bad value 'gif' for --dump-format"},
+      {"--script " + dir.File("bad.txt"), 2, "script line 2: unknown key 'Nothing'"},
+      {"--script " + dir.File("none.txt"), 2, "cannot read script"},
+      {"--data " + dir.File("none"), 2, "cannot enter data folder"},
+      {"--data " + dir.path + " --memory 1000", 1, ""},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    const int status = RunCommand(runner + " " + c.args + " 2>" + dir.File("err.txt"), &out);
+    EXPECT_EQ(status, c.status) << c.args;
+    EXPECT_NE(dir.Read("err.txt").find(c.stderrText), std::string::npos) << dir.Read("err.txt");
+  }
+}
+
+TEST(RunnerCommandLine, TooLittleMemoryForTheFrameBufferStopsWithItsMessage) {
+  TempDir dir;
+  std::string out;
+  const std::string runner = STARDUEL_HEADLESS;
+  EXPECT_EQ(RunCommand(runner + " --data " + dir.path + " --memory 1000", &out), 1);
+  EXPECT_EQ(out, "VGA_INIT : not enough memory to allocate double buffer\n");
+  const std::string log = dir.Read("SHIPS.LOG");
+  EXPECT_GE(log.size(), 18U);
+  EXPECT_EQ(log.substr(log.size() - 18), "VGA_INIT : error\r\n");
+}
+}  // namespace
