@@ -3,7 +3,7 @@
 #include <string>
 
 #include "duel/player.h"
-#include "machine_fixture.h"
+#include "tests/machine_fixture.h"
 #include "shell/ui.h"
 
 namespace {
@@ -17,7 +17,7 @@ Edited EditText(std::string_view initial, const std::string& script) {
   MachineRun run;
   run.script = script;
   run.frames = 500;
-  const int status = RunOnMachine(run, [&] {
+  const int status = RunScreen(run, [&] {
     out.text = std::string(UI_EditText(String(initial), 55, 70).View());
     out.frames = HL_FramesPresented();
   });
@@ -30,7 +30,7 @@ std::uint16_t EditNumber(std::uint16_t initial, const std::string& script) {
   MachineRun run;
   run.script = script;
   run.frames = 500;
-  EXPECT_EQ(RunOnMachine(run, [&] { result = UI_EditNumber(initial, 60, 90); }), 0);
+  EXPECT_EQ(RunScreen(run, [&] { result = UI_EditNumber(initial, 60, 90); }), 0);
   return result;
 }
 
@@ -101,7 +101,7 @@ TEST(EditBox, GeometryAndColours) {
   run.onFrame = [&](std::uint32_t frame) {
     if (frame == 1) std::copy_n(PC_VideoMemory(), first.size(), first.begin());
   };
-  RunOnMachine(run, [&] {
+  RunScreen(run, [&] {
     FrameBuffer[69 * 320 + 53] = 7;  // outside the box: must stay
     UI_EditText(String("AB"), 55, 70);
     colourAfter = DrawColour;
@@ -133,7 +133,7 @@ TEST(EditBox, CursorBlinksOnTwentyFiveFramesOffTwentySix) {
   MachineRun run;
   run.frames = 153;  // three full cycles, then the run is stopped
   run.onFrame = [&](std::uint32_t) { seen += ScreenPixel(105, 79) == 108 ? '#' : '.'; };
-  RunOnMachine(run, [] { UI_EditText(String("HUNTER"), 55, 70); });
+  RunScreen(run, [] { UI_EditText(String("HUNTER"), 55, 70); });
   const std::string cycle = std::string(25, '#') + std::string(26, '.');
   EXPECT_EQ(seen, cycle + cycle + cycle);
 }
@@ -154,7 +154,7 @@ TEST(EnterNames, Cases) {
     MachineRun run;
     run.script = c.script;
     run.frames = 500;
-    const int status = RunOnMachine(run, [] {
+    const int status = RunScreen(run, [] {
       Players[0].name.Assign("HUNTER");
       Players[1].name.Assign("MINER");
       UI_EnterNames();
@@ -178,7 +178,7 @@ TEST(EnterNames, PromptNamesThePlayerShaded) {
       std::copy_n(PC_VideoMemory(), 64000, prompts[frame == 1 ? 0 : 1].begin());
     }
   };
-  ASSERT_EQ(RunOnMachine(run, [] { UI_EnterNames(); }), 0);
+  ASSERT_EQ(RunScreen(run, [] { UI_EnterNames(); }), 0);
   for (const auto& screen : prompts) {
     int inked = 0;
     for (int y = 60; y < 68; ++y) {

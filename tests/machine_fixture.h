@@ -1,5 +1,5 @@
-// Runs a piece of the program on a fresh headless machine with a frame
-// buffer, keys from a script, and the front end's globals at their start.
+// Runs a screen of the front end on a fresh headless machine with a frame
+// buffer and keys from a script; stand-in pictures for the image sets.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "platform/headless/headless.h"
 #include "platform/pc.h"
 #include "shell/random.h"
+#include "tests/support.h"
 
 struct MachineRun {
   std::string script;
@@ -24,9 +25,10 @@ struct MachineRun {
   std::function<void(std::uint32_t frame)> onFrame;
 };
 
-// Returns the exit status: 0 when the body returned, 1 after FatalError,
-// kExitStopped when the frame guard ended it.
-inline int RunOnMachine(const MachineRun& run, const std::function<void()>& body) {
+// Runs body with a frame buffer and no stars; returns the exit status: 0
+// when the body returned, 1 after FatalError, kExitStopped when the frame
+// guard ended it.
+inline int RunScreen(const MachineRun& run, const std::function<void()>& body) {
   HL_Options options;
   std::string error;
   const auto events = HL_ParseScript(run.script, &error);
@@ -35,16 +37,14 @@ inline int RunOnMachine(const MachineRun& run, const std::function<void()>& body
   options.frames = run.frames;
   options.memory = run.memory;
   options.onFrame = run.onFrame;
-  return HL_Run(options, [&body] {
-    // The machine's memory is new: blocks of an earlier run are gone.
-    FrameBuffer = nullptr;
-    Stars = nullptr;
-    StarsInUse = 0;
-    RandomSeed = 0;
-    VGA_Init();
-    body();
-    return 0;
-  });
+  return RunOnMachine(
+      [&body] {
+        Stars = nullptr;  // any earlier stars went with the earlier machine
+        StarsInUse = 0;
+        VGA_Init();
+        body();
+      },
+      options);
 }
 
 // The pixel at (x, y) of the last presented frame.

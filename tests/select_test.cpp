@@ -4,7 +4,7 @@
 
 #include "duel/player.h"
 #include "files/weapons.h"
-#include "machine_fixture.h"
+#include "tests/machine_fixture.h"
 #include "shell/ui.h"
 
 namespace {
@@ -50,7 +50,7 @@ Selected RunSelect(std::uint8_t index, const std::string& script,
   run.script = script;
   run.frames = 300;
   Selected out;
-  out.status = RunOnMachine(run, [&] { UI_SelectWeapon(Players[index]); });
+  out.status = RunScreen(run, [&] { UI_SelectWeapon(Players[index]); });
   out.weapon = std::string(Players[index].weaponName.View());
   out.shield = Players[index].shieldLevel;
   return out;
@@ -143,7 +143,7 @@ TEST(SelectWeapon, HiddenPilotFliesTheSuperLaser) {
   PreparePlayer(Players[1], 1, "CORSAIRMAX");
   MachineRun run;
   run.script = "0 tap Enter";
-  RunOnMachine(run, [] { UI_SelectWeapon(Players[1]); });
+  RunScreen(run, [] { UI_SelectWeapon(Players[1]); });
   EXPECT_EQ(Players[1].weaponName.View(), "ROW 0");
   EXPECT_EQ(Players[0].weaponName.View(), "OLD");
 }
@@ -182,7 +182,7 @@ std::array<std::uint8_t, 64000> FirstFrame(const std::array<std::int8_t, 12>& ve
   MachineRun run;
   run.script = "0 tap Esc";
   run.onFrame = [&](std::uint32_t) { std::copy_n(PC_VideoMemory(), 64000, screen.begin()); };
-  RunOnMachine(run, [&] {
+  RunScreen(run, [&] {
     blocks.Install(ProjectileImages, 14, 8, 14);
     UI_SelectWeapon(Players[0]);
   });

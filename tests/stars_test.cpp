@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "machine_fixture.h"
+#include "tests/machine_fixture.h"
 
 namespace {
 // The generator of the program, step by step, for the expected draws.
@@ -19,7 +19,7 @@ struct Sequence {
 std::uint32_t BytesTaken(std::uint16_t n) {
   std::uint32_t before = 0;
   std::uint32_t after = 0;
-  RunOnMachine({}, [&] {
+  RunScreen({}, [&] {
     before = PC_MemFree();
     STARS_Init(n);
     after = PC_MemFree();
@@ -32,7 +32,7 @@ TEST(Stars, CountIsCappedAtTenThousand) {
   for (const std::uint16_t asked : {std::uint16_t{1}, std::uint16_t{9999}, std::uint16_t{10000},
                                     std::uint16_t{10001}, std::uint16_t{65535}}) {
     std::uint16_t inUse = 0;
-    RunOnMachine({}, [&] {
+    RunScreen({}, [&] {
       STARS_Init(asked);
       inUse = StarsInUse;
       STARS_Done();
@@ -46,7 +46,7 @@ TEST(Stars, CountIsCappedAtTenThousand) {
 TEST(Stars, DoneGivesTheMemoryBackAndKeepsTheCount) {
   std::uint32_t before = 0;
   std::uint32_t after = 0;
-  RunOnMachine({}, [&] {
+  RunScreen({}, [&] {
     before = PC_MemFree();
     STARS_Init(500);
     STARS_Done();
@@ -61,9 +61,11 @@ TEST(Stars, DoneGivesTheMemoryBackAndKeepsTheCount) {
 // the generator's first number on.
 TEST(Stars, FirstStarfieldFollowsTheSequence) {
   std::array<Star, 50> made{};
-  RunOnMachine({}, [&] {
+  std::uint32_t seedAfter = 0;
+  RunScreen({}, [&] {
     STARS_Init(50);
     std::memcpy(made.data(), Stars, sizeof made);
+    seedAfter = RandomSeed;
     STARS_Done();
   });
   Sequence s;
@@ -73,13 +75,13 @@ TEST(Stars, FirstStarfieldFollowsTheSequence) {
     EXPECT_EQ(star.colour, s.Next(20) + 10);
     EXPECT_EQ(star.speed, s.Next(2) + 1);
   }
-  EXPECT_EQ(RandomSeed, s.seed);
+  EXPECT_EQ(seedAfter, s.seed);
 }
 
 TEST(Stars, OneStarChangesOnePixel) {
   int changed = 0;
   std::uint8_t colour = 0;
-  RunOnMachine({}, [&] {
+  RunScreen({}, [&] {
     STARS_Init(1);
     STARS_Draw();
     for (std::size_t i = 0; i < 64000; ++i) {
@@ -98,7 +100,7 @@ TEST(Stars, OneStarChangesOnePixel) {
 // Where two stars share a pixel the later one shows.
 TEST(Stars, LaterStarCoversEarlierOne) {
   std::uint8_t shown = 0;
-  RunOnMachine({}, [&] {
+  RunScreen({}, [&] {
     STARS_Init(2);
     Stars[0] = {7, 9, 11, 1};
     Stars[1] = {7, 9, 25, 2};
@@ -128,7 +130,7 @@ TEST(Stars, MoveAndWrap) {
     Star two{};
     std::uint32_t seedBefore = 0;
     std::uint32_t seedAfterOne = 0;
-    RunOnMachine({}, [&] {
+    RunScreen({}, [&] {
       STARS_Init(1);
       Stars[0] = {c.x, 50, 20, c.speed};
       seedBefore = RandomSeed;
@@ -157,7 +159,7 @@ TEST(Stars, MoveAndWrap) {
 
 TEST(Stars, ManyMovesKeepEveryStarOnScreenWithItsLook) {
   bool ok = true;
-  RunOnMachine({}, [&] {
+  RunScreen({}, [&] {
     STARS_Init(10000);
     std::array<std::pair<std::uint8_t, std::uint8_t>, 10000> looks{};
     for (std::size_t i = 0; i < looks.size(); ++i) looks[i] = {Stars[i].colour, Stars[i].speed};
@@ -191,7 +193,7 @@ TEST(Stars, MemoryTestStopsWithTheMessage) {
     testing::internal::CaptureStdout();
     MachineRun run;
     run.memory = 64000 + c.spare;
-    const int status = RunOnMachine(run, [&] {
+    const int status = RunScreen(run, [&] {
       STARS_Init(c.stars);
       inUse = StarsInUse;
     });

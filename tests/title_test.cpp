@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "machine_fixture.h"
+#include "tests/machine_fixture.h"
 #include "shell/settings.h"
 #include "shell/ui.h"
 
@@ -31,7 +31,7 @@ Visit RunTitle(std::uint8_t initial, const std::string& script, std::uint8_t ret
     visit.clock.push_back(HL_Clock());
   };
   RetraceOption = retrace;
-  EXPECT_EQ(RunOnMachine(run, [&] {
+  EXPECT_EQ(RunScreen(run, [&] {
               letters.Install(LetterImages, 52, 6, 26);
               visit.result = UI_TitleMenu(92, 70, MenuItems, 5, initial);
             }),
@@ -72,7 +72,7 @@ TEST(TitleMenu, ItemsAreDrawnEightPixelsApart) {
   MachineRun run;
   run.script = "0 tap Enter";
   run.onFrame = [&](std::uint32_t) { std::copy_n(PC_VideoMemory(), 64000, screen.begin()); };
-  RunOnMachine(run, [&] {
+  RunScreen(run, [&] {
     letters.Install(LetterImages, 52, 6, 26);
     UI_TitleMenu(92, 70, MenuItems, 5, 1);
   });
