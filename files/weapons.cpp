@@ -110,7 +110,7 @@ std::uint8_t ReadNumberLine() {
   if (Input.failed) return 0;
   while (Peek() != kEnd && Peek() <= 0x20) Skip();
   std::string token;
-  while (Peek() != kEnd && Peek() > 0x20) {
+  while (Peek() > 0x20) {
     if (token.size() < 64) token += static_cast<char>(Peek());
     Skip();
   }

@@ -26,8 +26,8 @@ bool ReadFully(PC_File file, std::uint8_t* buffer, std::uint32_t bytes) {
   LOG_WriteLn("error");
   LOG_Close();
   const std::string lines = "JXV_Load : not enough memory (" + std::to_string(frameSize) + "/" +
-                            std::to_string(PC_MemFree()) + " needed/free)\n  file:" +
-                            std::string(name) + "\n";
+                            std::to_string(PC_MemFree()) +
+                            " needed/free)\n  file:" + std::string(name) + "\n";
   PC_ConsoleWrite(lines.data(), lines.size());
   PC_Exit(1);
 }

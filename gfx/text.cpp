@@ -45,7 +45,8 @@ void FONT_DrawChar(std::int16_t x, std::int16_t y, char ch, std::uint8_t letterS
 }
 
 void FONT_DrawText(std::int16_t x, std::int16_t y, std::string_view text, std::uint8_t letterSet) {
-  for (std::size_t i = 0; i < text.size(); ++i) FONT_DrawChar(Advance(x, i, 6), y, text[i], letterSet);
+  for (std::size_t i = 0; i < text.size(); ++i)
+    FONT_DrawChar(Advance(x, i, 6), y, text[i], letterSet);
 }
 
 void NUM_Load() { JXV_Load("NUM6X6.JXV", DigitImages); }
@@ -66,7 +67,9 @@ void NUM_DrawNumber(std::int16_t x, std::int16_t y, std::int32_t value, std::uin
   }
 }
 
-void VGA_DrawChar8(std::int16_t x, std::int16_t y, char ch) { DrawPattern8(x, y, ch, DrawColour, false); }
+void VGA_DrawChar8(std::int16_t x, std::int16_t y, char ch) {
+  DrawPattern8(x, y, ch, DrawColour, false);
+}
 
 void VGA_DrawText8(std::int16_t x, std::int16_t y, std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) VGA_DrawChar8(Advance(x, i, 8), y, text[i]);
@@ -76,6 +79,8 @@ void VGA_DrawCharShaded(std::int16_t x, std::int16_t y, char ch, std::uint8_t co
   DrawPattern8(x, y, ch, colour, true);
 }
 
-void VGA_DrawTextShaded(std::int16_t x, std::int16_t y, std::string_view text, std::uint8_t colour) {
-  for (std::size_t i = 0; i < text.size(); ++i) VGA_DrawCharShaded(Advance(x, i, 8), y, text[i], colour);
+void VGA_DrawTextShaded(std::int16_t x, std::int16_t y, std::string_view text,
+                        std::uint8_t colour) {
+  for (std::size_t i = 0; i < text.size(); ++i)
+    VGA_DrawCharShaded(Advance(x, i, 8), y, text[i], colour);
 }

@@ -14,9 +14,10 @@ namespace {
 constexpr std::array<std::uint8_t, 768> MakePalette() {
   std::array<std::uint8_t, 768> p{};
   auto set = [&p](int index, int r, int g, int b) {
-    p[static_cast<std::size_t>(index * 3)] = static_cast<std::uint8_t>(r);
-    p[static_cast<std::size_t>(index * 3 + 1)] = static_cast<std::uint8_t>(g);
-    p[static_cast<std::size_t>(index * 3 + 2)] = static_cast<std::uint8_t>(b);
+    const auto at = static_cast<std::size_t>(index) * 3;
+    p[at] = static_cast<std::uint8_t>(r);
+    p[at + 1] = static_cast<std::uint8_t>(g);
+    p[at + 2] = static_cast<std::uint8_t>(b);
   };
   for (int k = 0; k <= 31; ++k) set(k, 2 * k, 2 * k, 2 * k);
   for (int k = 0; k <= 29; ++k) set(32 + k, 33 + k, 66 + 2 * k, 0);
@@ -38,7 +39,8 @@ void FillRow(int x1, int x2, int y, std::uint8_t colour) {
   x1 = std::max(x1, 0);
   x2 = std::min(x2, kScreenWidth - 1);
   if (x1 > x2) return;
-  std::memset(FrameBuffer + y * kScreenWidth + x1, colour, static_cast<std::size_t>(x2 - x1 + 1));
+  const auto width = static_cast<std::size_t>(x2) - static_cast<std::size_t>(x1) + 1;
+  std::memset(FrameBuffer + y * kScreenWidth + x1, colour, width);
 }
 }  // namespace
 

@@ -8,8 +8,8 @@
 constexpr int kScreenWidth = 320;
 constexpr int kScreenHeight = 200;
 
-extern std::uint8_t* FrameBuffer;  // 64000 bytes; null until VGA_Init
-extern std::uint8_t DrawColour;    // colour of lines, outlines and 8 by 8 text
+extern std::uint8_t* FrameBuffer;                    // 64000 bytes; null until VGA_Init
+extern std::uint8_t DrawColour;                      // colour of lines, outlines and 8 by 8 text
 extern const std::array<std::uint8_t, 768> Palette;  // stored bytes, red green blue
 
 void VGA_Init();

@@ -50,8 +50,7 @@ void SHELL_MenuLoop() {
       case 4:
         UI_StarCount();
         break;
-      default:
-        break;
+      default: break;
     }
   } while (MenuChoice != kMenuExit);
 }

@@ -64,7 +64,8 @@ void STATE_AppendJson(std::string& out) {
     const WeaponSpec& w = WeaponTable[i];
     out += i > 0 ? ",{\"name\":" : "{\"name\":";
     AppendString(out, w.name.View());
-    out += ",\"image\":" + std::to_string(w.image) + ",\"fireDelay\":" + std::to_string(w.fireDelay) +
+    out += ",\"image\":" + std::to_string(w.image) +
+           ",\"fireDelay\":" + std::to_string(w.fireDelay) +
            ",\"velocity\":" + std::to_string(w.velocity) + ",\"description\":";
     AppendString(out, WeaponDescriptions[i].View());
     out += '}';

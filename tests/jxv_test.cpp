@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
+#include "gfx/jxv.h"
 
 #include <algorithm>
+#include <gtest/gtest.h>
 
 #include "files/log.h"
-#include "gfx/jxv.h"
 #include "gfx/vga.h"
 #include "platform/pc.h"
 #include "tests/support.h"
@@ -53,7 +53,8 @@ std::string Bytes(std::size_t n, std::uint8_t first) {
 }
 
 TEST(JxvLoad, ReadsFramesFromTheirOffsetsAndLogsOk) {
-  const std::string file = MakeJxv("JXV", 3, 16, 16, Bytes(256, 0) + Bytes(256, 1) + Bytes(256, 2) + "tail");
+  const std::string file =
+      MakeJxv("JXV", 3, 16, 16, Bytes(256, 0) + Bytes(256, 1) + Bytes(256, 2) + "tail");
   const Loaded l = Load(&file);
   EXPECT_EQ(l.result, 0);
   EXPECT_EQ(l.log, "JXV_LOAD (TEST.JXV) : ok\r\n");
@@ -178,8 +179,8 @@ TEST(Blits, ClipAtEveryEdge) {
     int pixels;
   };
   // An 8 by 8 block of colour 3 placed across each edge and corner.
-  const Case cases[] = {{-4, 50, 32}, {316, 50, 32}, {50, -5, 24}, {50, 197, 24},
-                        {-7, -7, 1},  {319, 199, 1}, {320, 0, 0},  {-8, 0, 0},
+  const Case cases[] = {{-4, 50, 32}, {316, 50, 32},       {50, -5, 24},  {50, 197, 24},
+                        {-7, -7, 1},  {319, 199, 1},       {320, 0, 0},   {-8, 0, 0},
                         {0, 200, 0},  {-32768, -32768, 0}, {312, 192, 64}};
   std::array<std::uint8_t, 64> block{};
   block.fill(3);
@@ -187,10 +188,12 @@ TEST(Blits, ClipAtEveryEdge) {
     VGA_Init();
     for (const Case& c : cases) {
       SPR_Clear();
-      SPR_PutBlock(static_cast<std::int16_t>(c.x), static_cast<std::int16_t>(c.y), block.data(), 8, 8);
+      SPR_PutBlock(static_cast<std::int16_t>(c.x), static_cast<std::int16_t>(c.y), block.data(), 8,
+                   8);
       EXPECT_EQ(Count(3), c.pixels) << c.x << "," << c.y;
       SPR_Clear();
-      SPR_PutSprite(static_cast<std::int16_t>(c.x), static_cast<std::int16_t>(c.y), block.data(), 8, 8);
+      SPR_PutSprite(static_cast<std::int16_t>(c.x), static_cast<std::int16_t>(c.y), block.data(), 8,
+                    8);
       EXPECT_EQ(Count(3), c.pixels) << c.x << "," << c.y;
     }
   });

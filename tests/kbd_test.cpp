@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
+#include "input/kbd.h"
 
+#include <gtest/gtest.h>
 #include <vector>
 
-#include "input/kbd.h"
 #include "platform/common/machine.h"
 #include "platform/headless/headless.h"
 #include "tests/support.h"
@@ -37,8 +37,8 @@ TEST(KeyState, FollowsMakeAndBreakBytesWithoutKnowingPrefixes) {
       {{0xE0, 0x48, 0x4B}, {0x48, 0x4B}},  // grey Up and keypad Left
       {{0x80}, {0x80}},                    // 0x80 sets entry 128
       {{0x00}, {0x00}},
-      {{0x7A, 0xFA}, {}},      // the controller's acknowledge clears entry 0x7A
-      {{0x60, 0xE0}, {}},      // a prefix byte clears entry 0x60
+      {{0x7A, 0xFA}, {}},  // the controller's acknowledge clears entry 0x7A
+      {{0x60, 0xE0}, {}},  // a prefix byte clears entry 0x60
       {{0x38, 0x1D, 0xB8}, {0x1D}},
   };
   RunOnMachine([&] {
@@ -86,7 +86,8 @@ TEST(BiosKeyboard, GivesStrokesAsTheKeyboardServiceReturnsThem) {
       {"0 down LAlt\n0 tap C\n0 up LAlt", {0x2E00}},
       {"0 tap Enter\n0 tap Esc\n0 tap Backspace\n0 tap Space\n0 tap Tab",
        {0x1C0D, 0x011B, 0x0E08, 0x3920, 0x0F09}},
-      {"0 tap Up\n0 tap KP8\n0 tap Down\n0 tap Left\n0 tap Right", {0x4800, 0x4800, 0x5000, 0x4B00, 0x4D00}},
+      {"0 tap Up\n0 tap KP8\n0 tap Down\n0 tap Left\n0 tap Right",
+       {0x4800, 0x4800, 0x5000, 0x4B00, 0x4D00}},
       {"0 tap NumLock\n0 tap KP8\n0 tap Up", {0x4838, 0x4800}},
       {"0 tap F1\n0 down RShift\n0 tap F1\n0 up RShift", {0x3B00, 0x5400}},
       {"0 tap KPEnter\n0 tap KPDivide", {0x1C0D, 0x352F}},

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
+#include "files/log.h"
 
 #include <filesystem>
+#include <gtest/gtest.h>
 
-#include "files/log.h"
 #include "gfx/vga.h"
 #include "platform/pc.h"
 #include "tests/support.h"

@@ -1,7 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 
 #include "files/log.h"
 #include "gfx/vga.h"
@@ -56,8 +55,8 @@ TEST(Clock, TicksAreExactWithoutDrift) {
     std::uint32_t ticks;
   };
   // floor(frames * us * 1e-6 * 1193182 / 65536)
-  const Case cases[] = {{1000, 54, 0}, {1000, 55, 1}, {1000, 989, 18}, {1000, 100000, 1820},
-                        {54925, 1, 0}, {54926, 1, 1}};
+  const Case cases[] = {{1000, 54, 0},        {1000, 55, 1}, {1000, 989, 18},
+                        {1000, 100000, 1820}, {54925, 1, 0}, {54926, 1, 1}};
   for (const Case& c : cases) {
     HL_Options options;
     options.frameMicroseconds = c.frameUs;

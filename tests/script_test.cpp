@@ -41,13 +41,14 @@ TEST(Script, TypeTapsEachCharacterWithShiftAroundCapitals) {
   // a: tap; B: shift down, tap, shift up; Enter, Backspace, Esc, backslash,
   // space and '#' (a comment sign is text here) with shift.
   std::vector<std::pair<Kind, std::uint8_t>> got;
+  got.reserve(events.size());
   for (const HL_Event& e : events) got.emplace_back(e.kind, e.key.make);
   const std::vector<std::pair<Kind, std::uint8_t>> want = {
-      {Kind::Down, 0x1E}, {Kind::Up, 0x1E}, {Kind::Down, 0x2A}, {Kind::Down, 0x30},
-      {Kind::Up, 0x30},   {Kind::Up, 0x2A}, {Kind::Down, 0x1C}, {Kind::Up, 0x1C},
-      {Kind::Down, 0x0E}, {Kind::Up, 0x0E}, {Kind::Down, 0x01}, {Kind::Up, 0x01},
-      {Kind::Down, 0x2B}, {Kind::Up, 0x2B}, {Kind::Down, 0x39}, {Kind::Up, 0x39},
-      {Kind::Down, 0x2A}, {Kind::Down, 0x04}, {Kind::Up, 0x04}, {Kind::Up, 0x2A}};
+      {Kind::Down, 0x1E}, {Kind::Up, 0x1E},   {Kind::Down, 0x2A}, {Kind::Down, 0x30},
+      {Kind::Up, 0x30},   {Kind::Up, 0x2A},   {Kind::Down, 0x1C}, {Kind::Up, 0x1C},
+      {Kind::Down, 0x0E}, {Kind::Up, 0x0E},   {Kind::Down, 0x01}, {Kind::Up, 0x01},
+      {Kind::Down, 0x2B}, {Kind::Up, 0x2B},   {Kind::Down, 0x39}, {Kind::Up, 0x39},
+      {Kind::Down, 0x2A}, {Kind::Down, 0x04}, {Kind::Up, 0x04},   {Kind::Up, 0x2A}};
   EXPECT_EQ(got, want);
 }
 
@@ -57,11 +58,12 @@ TEST(Script, KeyNames) {
     std::uint8_t make;
     bool grey;
   };
-  const Case cases[] = {{"Esc", 0x01, false},    {"RAlt", 0x38, true},       {"KP8", 0x48, false},
-                        {"Up", 0x48, true},      {"KPEnter", 0x1C, true},    {"KPDivide", 0x35, true},
-                        {"Z", 0x2C, false},      {"9", 0x0A, false},         {"0", 0x0B, false},
-                        {"F12", 0x58, false},    {"Backquote", 0x29, false}, {"0x2d", 0x2D, false},
-                        {"PageDown", 0x51, true}};
+  const Case cases[] = {
+      {"Esc", 0x01, false},    {"RAlt", 0x38, true},       {"KP8", 0x48, false},
+      {"Up", 0x48, true},      {"KPEnter", 0x1C, true},    {"KPDivide", 0x35, true},
+      {"Z", 0x2C, false},      {"9", 0x0A, false},         {"0", 0x0B, false},
+      {"F12", 0x58, false},    {"Backquote", 0x29, false}, {"0x2d", 0x2D, false},
+      {"PageDown", 0x51, true}};
   for (const Case& c : cases) {
     const auto key = HL_KeyByName(c.name);
     ASSERT_TRUE(key.has_value()) << c.name;

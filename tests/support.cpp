@@ -43,13 +43,14 @@ void ResetProgramGlobals() {
   LOG_Close();
   FrameBuffer = nullptr;
   DrawColour = 1;
-  for (ImageSet* set : {&ShipImages, &ProjectileImages, &ShieldImages, &LetterImages, &DigitImages}) {
+  for (ImageSet* set :
+       {&ShipImages, &ProjectileImages, &ShieldImages, &LetterImages, &DigitImages}) {
     *set = ImageSet{};
   }
   RandomSeed = 0;
 }
 
-int RunOnMachine(const std::function<void()>& body, HL_Options options) {
+int RunOnMachine(const std::function<void()>& body, const HL_Options& options) {
   ResetProgramGlobals();
   const int status = HL_Run(options, [&body] {
     body();
@@ -65,7 +66,8 @@ int RunCommand(const std::string& command, std::string* output) {
   std::string text;
   std::array<char, 4096> chunk{};
   std::size_t got = 0;
-  while ((got = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) text.append(chunk.data(), got);
+  while ((got = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
+    text.append(chunk.data(), got);
   const int status = pclose(pipe);
   if (output != nullptr) *output = text;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

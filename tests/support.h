@@ -1,10 +1,9 @@
 // Helpers for tests that run the program's code on the headless machine.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
-
-#include <cstdint>
 #include <string_view>
 
 #include "platform/headless/headless.h"
@@ -25,7 +24,7 @@ struct TempDir {
 // Runs body as the program on a fresh headless machine (exit status 0 unless
 // body stops the program). Program-wide state that refers to the machine's
 // memory is cleared before and after, so runs do not leak into each other.
-int RunOnMachine(const std::function<void()>& body, HL_Options options = {});
+int RunOnMachine(const std::function<void()>& body, const HL_Options& options = {});
 void ResetProgramGlobals();
 
 // Runs a shell command; returns its exit status and sets output to what it

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
+#include "gfx/text.h"
 
 #include <algorithm>
+#include <gtest/gtest.h>
 
-#include "gfx/text.h"
 #include "gfx/vga.h"
 #include "platform/pc.h"
 #include "tests/support.h"

@@ -1,6 +1,7 @@
+#include "files/weapons.h"
+
 #include <gtest/gtest.h>
 
-#include "files/weapons.h"
 #include "tests/support.h"
 
 namespace {
@@ -82,10 +83,10 @@ TEST(Weapons, NumberLines) {
 }
 
 TEST(Weapons, BadNumbersStopTheProgram) {
-  for (const char* lines : {"GUN\r\n12x\r\n2\r\n3\r\n", "GUN\r\n1\r\n2\r\n\r\n",  // empty velocity
-                            "GUN\r\n2147483648\r\n2\r\n3\r\n", "GUN\r\n$\r\n2\r\n3\r\n",
-                            "GUN\r\n-\r\n2\r\n3\r\n", "GUN\r\n1\r\n$FG\r\n3\r\n",
-                            "GUN\r\n1\r\n2\r\n3-\r\n"}) {
+  for (const char* lines :
+       {"GUN\r\n12x\r\n2\r\n3\r\n", "GUN\r\n1\r\n2\r\n\r\n",  // empty velocity
+        "GUN\r\n2147483648\r\n2\r\n3\r\n", "GUN\r\n$\r\n2\r\n3\r\n", "GUN\r\n-\r\n2\r\n3\r\n",
+        "GUN\r\n1\r\n$FG\r\n3\r\n", "GUN\r\n1\r\n2\r\n3-\r\n"}) {
     const std::string file = FirstWeapon(lines);
     const Outcome o = LoadWeapons(&file);
     EXPECT_EQ(o.status, 1) << lines;
@@ -113,7 +114,9 @@ TEST(Weapons, ShortAndOddFilesLoadWithoutError) {
   EXPECT_EQ(WeaponDescriptions[11].length, 0);
 
   // Ctrl-Z ends the data.
-  const std::string cut = FirstWeapon("GUN\r\n1\r\n2\r\n3\r\n\x1a" "W1\r\n");
+  const std::string cut = FirstWeapon(
+      "GUN\r\n1\r\n2\r\n3\r\n\x1a"
+      "W1\r\n");
   ASSERT_EQ(LoadWeapons(&cut).status, 0);
   EXPECT_EQ(WeaponTable[0].velocity, 3);
   EXPECT_EQ(WeaponTable[1].name.length, 0);

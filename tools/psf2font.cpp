@@ -1,14 +1,13 @@
 // Build step: reads a gzip-compressed PSF1 console font and writes a C++
 // header with the 8 by 8 patterns of the printable ASCII codes 32 to 126,
 // looked up through the font's Unicode table.
-#include <zlib.h>
-
 #include <array>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 constexpr int kFirst = 32;
@@ -76,10 +75,12 @@ int main(int argc, char** argv) {
     out << "   ";
     for (std::size_t row = 0; row < 8; ++row) {
       char hex[8];
-      std::snprintf(hex, sizeof hex, " 0x%02x,", psf[4 + static_cast<std::size_t>(glyphOf[code]) * 8 + row]);
+      std::snprintf(hex, sizeof hex, " 0x%02x,",
+                    psf[4 + static_cast<std::size_t>(glyphOf[code]) * 8 + row]);
       out << hex;
     }
-    out << "  // " << (code == '\\' ? "backslash" : std::string(1, static_cast<char>(code))) << "\n";
+    out << "  // " << (code == '\\' ? "backslash" : std::string(1, static_cast<char>(code)))
+        << "\n";
   }
   out << "};\n";
   return out ? 0 : Fail("cannot write the header", argv[2]);

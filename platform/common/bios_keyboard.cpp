@@ -134,8 +134,7 @@ bool ApplyShiftKey(std::uint8_t make, bool down, bool grey) {
     case 0x46:
       if (down && !bios.held[make]) bios.flags ^= kFlagScroll;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -175,7 +174,8 @@ void KeypadStroke(std::uint8_t make, bool shift, bool ctrl, bool alt) {
   const char c = kKeypadDigits[make - 0x47];
   const bool isDigit = c >= '0' && c <= '9';
   if (alt) {
-    if (isDigit) bios.altNumber = ((bios.altNumber < 0 ? 0 : bios.altNumber) * 10 + (c - '0')) & 0xFF;
+    if (isDigit)
+      bios.altNumber = ((bios.altNumber < 0 ? 0 : bios.altNumber) * 10 + (c - '0')) & 0xFF;
     return;
   }
   if (!isDigit && c != '.') {  // keypad - and +

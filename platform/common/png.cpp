@@ -1,9 +1,8 @@
 #include "platform/common/png.h"
 
-#include <png.h>
-
 #include <array>
 #include <cstdio>
+#include <png.h>
 #include <vector>
 
 #include "platform/pc.h"

@@ -1,9 +1,10 @@
 // The ROM font: the printable codes come from the generated table, the
 // control codes and 127 are left blank.
+#include "rom_font.h"
+
 #include <array>
 
 #include "platform/pc.h"
-#include "rom_font.h"
 
 namespace {
 constexpr std::array<std::uint8_t, 128 * 8> kRomFont = [] {

@@ -197,13 +197,15 @@ std::uint16_t PC_ReadKeyStroke() {
   CheckQuit();
   if (const auto stroke = PCM_TakeKeyStroke()) return *stroke;
   // Nothing queued, and no frame can pass while the program waits.
-  std::fprintf(stderr, "starduel-headless: the program waits for a key that no script event gives\n");
+  std::fprintf(stderr,
+               "starduel-headless: the program waits for a key that no script event gives\n");
   throw StopRun{};
 }
 
 std::uint32_t PC_Ticks() {
   __extension__ using Wide = unsigned __int128;
-  const Wide ticks = static_cast<Wide>(machine.clock) * 1193182U / (static_cast<Wide>(65536) * kUnitsPerSecond);
+  const Wide ticks =
+      static_cast<Wide>(machine.clock) * 1193182U / (static_cast<Wide>(65536) * kUnitsPerSecond);
   return static_cast<std::uint32_t>(ticks);
 }
 

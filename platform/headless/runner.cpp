@@ -3,9 +3,9 @@
 
 #include <array>
 #include <charconv>
-#include <filesystem>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 

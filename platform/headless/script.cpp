@@ -68,7 +68,8 @@ std::optional<std::pair<PCM_Key, bool>> KeyOfChar(char c) {
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -160,7 +161,9 @@ std::optional<std::vector<HL_Event>> HL_ParseScript(std::string_view text, std::
     if (frameWord.empty() || frameWord[0] == '#') continue;
     const auto frame = ParseNumber<std::uint32_t>(frameWord);
     if (!frame) return fail("bad frame number '" + std::string(frameWord) + "'");
-    if (*frame < lastFrame) return fail("frame " + std::to_string(*frame) + " is before frame " + std::to_string(lastFrame));
+    if (*frame < lastFrame)
+      return fail("frame " + std::to_string(*frame) + " is before frame " +
+                  std::to_string(lastFrame));
     lastFrame = *frame;
     const std::string_view action = NextWord(rest);
     if (action == "type") {
@@ -174,14 +177,16 @@ std::optional<std::vector<HL_Event>> HL_ParseScript(std::string_view text, std::
     }
     const std::string_view argument = NextWord(rest);
     std::string_view trailing = Trim(rest);
-    if (!trailing.empty() && trailing[0] != '#') return fail("unexpected '" + std::string(trailing) + "'");
+    if (!trailing.empty() && trailing[0] != '#')
+      return fail("unexpected '" + std::string(trailing) + "'");
     if (action == "quit") {
       if (!argument.empty() && argument[0] != '#') return fail("quit takes no argument");
       events.push_back({*frame, HL_Event::Kind::Quit, {}});
       continue;
     }
     if (action != "down" && action != "up" && action != "tap") {
-      return fail(action.empty() ? "missing action" : "unknown action '" + std::string(action) + "'");
+      return fail(action.empty() ? "missing action"
+                                 : "unknown action '" + std::string(action) + "'");
     }
     if (argument.empty()) return fail("missing key name");
     const auto key = HL_KeyByName(argument);
@@ -189,7 +194,8 @@ std::optional<std::vector<HL_Event>> HL_ParseScript(std::string_view text, std::
     if (action == "tap") {
       AddTap(events, *frame, *key);
     } else {
-      events.push_back({*frame, action == "down" ? HL_Event::Kind::Down : HL_Event::Kind::Up, *key});
+      events.push_back(
+          {*frame, action == "down" ? HL_Event::Kind::Down : HL_Event::Kind::Up, *key});
     }
   }
   return events;
