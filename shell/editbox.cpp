@@ -103,7 +103,7 @@ std::uint16_t UI_EditNumber(std::uint16_t initial, std::int16_t x, std::int16_t 
 }
 
 void UI_EnterNames() {
-  for (std::uint8_t i = 0; i < Players.size(); ++i) {
+  for (std::size_t i = 0; i < Players.size(); ++i) {
     SPR_Clear();
     const std::string prompt = "Enter Player " + std::to_string(i + 1) + " Name";
     VGA_DrawTextShaded(55, 60, prompt, 105);

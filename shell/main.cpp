@@ -47,9 +47,7 @@ void SHELL_MenuLoop() {
         TimerOption = TimerOption == 0 ? 1 : 0;
         SHELL_SetOptionLabel(3);
         break;
-      case 4:
-        UI_StarCount();
-        break;
+      case 4: UI_StarCount(); break;
       default: break;
     }
   } while (MenuChoice != kMenuExit);

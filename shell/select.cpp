@@ -53,8 +53,7 @@ std::uint8_t ApplySelectionKey(Player& player, std::uint8_t row, std::uint8_t sc
     case kScanRight:
       if (player.shieldLevel < kMaxShield) ++player.shieldLevel;
       break;
-    default:
-      break;
+    default: break;
   }
   return row;
 }
@@ -116,7 +115,8 @@ void ApplyHiddenRule() {
 }  // namespace
 
 void UI_SelectWeapon(Player& player) {
-  const std::string title = std::string(player.name.View()) + " SELECT YOUR WEAPON AND SHIELD LEVEL";
+  const std::string title =
+      std::string(player.name.View()) + " SELECT YOUR WEAPON AND SHIELD LEVEL";
   std::uint8_t row = 0;
   std::uint8_t scan = 0;
   do {

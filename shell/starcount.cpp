@@ -27,11 +27,8 @@ void ApplyStarCountKey(std::uint8_t scan) {
     case kScanDown:
       StarCount = StarCount <= 1 ? kMaxStars : static_cast<std::uint16_t>(StarCount - 1);
       break;
-    case kScanSpace:
-      StarCount = UI_EditNumber(StarCount, 60, 90);
-      break;
-    default:
-      break;  // Esc does not leave this screen
+    case kScanSpace: StarCount = UI_EditNumber(StarCount, 60, 90); break;
+    default: break;  // Esc does not leave this screen
   }
 }
 }  // namespace

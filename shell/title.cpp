@@ -33,7 +33,8 @@ struct LogoVisit {
 
 std::uint8_t MoveHighlight(std::uint8_t highlighted, std::uint8_t scan, std::uint8_t last) {
   if (scan == kScanUp) return highlighted == 0 ? last : static_cast<std::uint8_t>(highlighted - 1);
-  if (scan == kScanDown) return highlighted >= last ? 0 : static_cast<std::uint8_t>(highlighted + 1);
+  if (scan == kScanDown)
+    return highlighted >= last ? 0 : static_cast<std::uint8_t>(highlighted + 1);
   return highlighted;
 }
 }  // namespace

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "duel/player.h"
-#include "tests/machine_fixture.h"
 #include "shell/ui.h"
+#include "tests/machine_fixture.h"
 
 namespace {
 struct Edited {
@@ -69,23 +68,23 @@ TEST(EditText, TakesOneCharacterPerFrame) {
 }
 
 struct NumberCase {
-  std::uint16_t initial;
   const char* script;
+  std::uint16_t initial;
   std::uint16_t result;
 };
 
 TEST(EditNumber, Cases) {
   const NumberCase cases[] = {
-      {100, "0 tap Enter", 100},
-      {100, "0 type 5\\n", 1005},
-      {12345, "0 type 6\\n", 12345},  // a sixth digit is ignored
-      {100, "0 type \\b\\b\\b\\n", 0},
-      {100, "0 type \\b\\b\\b42\\e", 100},
-      {6553, "0 type 6\\n", 6553},  // 65536 would not fit: the digit is ignored
-      {6553, "0 type 5\\n", 65535},
-      {6553, "0 type 71\\n", 65531},  // the 7 is refused, the 1 then fits
-      {0, "0 type 7\\n", 7},
-      {100, "0 type a- \\n", 100},
+      {"0 tap Enter", 100, 100},
+      {"0 type 5\\n", 100, 1005},
+      {"0 type 6\\n", 12345, 12345},  // a sixth digit is ignored
+      {"0 type \\b\\b\\b\\n", 100, 0},
+      {"0 type \\b\\b\\b42\\e", 100, 100},
+      {"0 type 6\\n", 6553, 6553},  // 65536 would not fit: the digit is ignored
+      {"0 type 5\\n", 6553, 65535},
+      {"0 type 71\\n", 6553, 65531},  // the 7 is refused, the 1 then fits
+      {"0 type 7\\n", 0, 7},
+      {"0 type a- \\n", 100, 100},
   };
   for (const NumberCase& c : cases) {
     EXPECT_EQ(EditNumber(c.initial, c.script), c.result)

@@ -2,10 +2,9 @@
 // buffer and keys from a script; stand-in pictures for the image sets.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <string_view>
 

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "duel/player.h"
 #include "files/weapons.h"
-#include "tests/machine_fixture.h"
 #include "shell/ui.h"
+#include "tests/machine_fixture.h"
 
 namespace {
 // Rows the first player (velocity >= 0) can use: 1 2 4 6 7 9; the second
@@ -66,7 +65,7 @@ TEST(SelectWeapon, RowSearchAndKeys) {
   const SelectCase cases[] = {
       {0, "1 tap Enter", "ROW 1"},  // row 0 unusable: the search moves on
       {1, "1 tap Enter", "ROW 0"},
-      {0, "1 tap Up\n1 tap Enter", "ROW 1"},  // Up onto row 0 is undone
+      {0, "1 tap Up\n1 tap Enter", "ROW 1"},                // Up onto row 0 is undone
       {0, "1 tap Down\n1 tap Down\n1 tap Enter", "ROW 4"},  // Down skips row 3
       {0, "1 tap Down\n1 tap Down\n1 tap Down\n1 tap Down\n1 tap Down\n1 tap Enter", "ROW 9"},
       // Down from row 9 with no usable row below wraps to the first from the top.
@@ -75,8 +74,9 @@ TEST(SelectWeapon, RowSearchAndKeys) {
       {1, "1 tap Up\n1 tap Enter", "ROW 0"},  // Up on row 0
       // Up from row 5 lands on unusable row 4 and comes straight back.
       {1, "1 tap Down\n1 tap Down\n1 tap Down\n1 tap Up\n1 tap Enter", "ROW 5"},
-      {1, "1 tap Down\n1 tap Down\n1 tap Down\n1 tap Down\n1 tap Down\n1 tap Down\n1 tap Down\n"
-          "1 tap Down\n1 tap Enter",
+      {1,
+       "1 tap Down\n1 tap Down\n1 tap Down\n1 tap Down\n1 tap Down\n1 tap Down\n1 tap Down\n"
+       "1 tap Down\n1 tap Enter",
        "ROW 11"},  // Down on row 11
       {0, "1 tap Down\n1 tap Esc", "OLD"},
       {1, "0 tap Space\n0 tap A\n5 tap Esc", "OLD"},
@@ -213,17 +213,17 @@ TEST(SelectWeapon, RowsBarsAndLines) {
   // Velocity bars two pixels wide from x 130 with one-pixel gaps, cut at
   // x 319; fire-rate lines one pixel wide from x 190.
   auto row = [](int j) { return 20 + 8 * j; };
-  EXPECT_EQ(InkInRow(screen, row(0), 130, 189), 0);    // velocity 0: no bar
-  EXPECT_EQ(InkInRow(screen, row(0), 190, 319), 51);   // delay 0: 51 lines
+  EXPECT_EQ(InkInRow(screen, row(0), 130, 189), 0);   // velocity 0: no bar
+  EXPECT_EQ(InkInRow(screen, row(0), 190, 319), 51);  // delay 0: 51 lines
   EXPECT_EQ(screen[row(0) * 320 + 290], 110);
   EXPECT_EQ(screen[row(0) * 320 + 291], 0);
   EXPECT_EQ(InkInRow(screen, row(1), 130, 189), 10);
   EXPECT_EQ(screen[row(1) * 320 + 142], 110);
   EXPECT_EQ(screen[row(1) * 320 + 143], 110);
   EXPECT_EQ(screen[row(1) * 320 + 144], 0);
-  EXPECT_EQ(InkInRow(screen, row(1), 190, 319), 1);    // delay 50: one line
-  EXPECT_EQ(InkInRow(screen, row(2), 130, 319), 10);   // -5 as long as 5; delay 51: none
-  EXPECT_EQ(InkInRow(screen, row(3), 130, 319), 40);   // 20 bars end at x 188
+  EXPECT_EQ(InkInRow(screen, row(1), 190, 319), 1);   // delay 50: one line
+  EXPECT_EQ(InkInRow(screen, row(2), 130, 319), 10);  // -5 as long as 5; delay 51: none
+  EXPECT_EQ(InkInRow(screen, row(3), 130, 319), 40);  // 20 bars end at x 188
   EXPECT_EQ(screen[row(3) * 320 + 188], 110);
   EXPECT_EQ(screen[row(3) * 320 + 189], 0);
   EXPECT_EQ(InkInRow(screen, row(4), 130, 319), 126);  // 63 bars end at x 317

@@ -1,8 +1,7 @@
 #include "gfx/stars.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 
 #include "tests/machine_fixture.h"
 
@@ -122,7 +121,7 @@ struct MoveCase {
 // wraps to column 319 on a new row; it never stops at column 0.
 TEST(Stars, MoveAndWrap) {
   const MoveCase cases[] = {
-      {3, 2, 1, 319}, {2, 2, 319, 317}, {1, 2, 319, 317}, {2, 1, 1, 319},
+      {3, 2, 1, 319},   {2, 2, 319, 317}, {1, 2, 319, 317}, {2, 1, 1, 319},
       {1, 1, 319, 318}, {0, 1, 319, 318}, {0, 2, 319, 317}, {319, 2, 317, 315},
   };
   for (const MoveCase& c : cases) {
@@ -186,8 +185,8 @@ TEST(Stars, MemoryTestStopsWithTheMessage) {
     std::uint32_t spare;  // bytes free after the frame buffer
     int status;
   };
-  const Case cases[] = {{200, 1200, 0}, {200, 1199, 1}, {10001, 60000, 0}, {10001, 59999, 1},
-                        {1, 5, 1}};
+  const Case cases[] = {
+      {200, 1200, 0}, {200, 1199, 1}, {10001, 60000, 0}, {10001, 59999, 1}, {1, 5, 1}};
   for (const Case& c : cases) {
     std::uint16_t inUse = 99;
     testing::internal::CaptureStdout();

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
-#include "tests/machine_fixture.h"
 #include "shell/settings.h"
 #include "shell/ui.h"
+#include "tests/machine_fixture.h"
 
 namespace {
 struct Visit {
@@ -31,10 +30,11 @@ Visit RunTitle(std::uint8_t initial, const std::string& script, std::uint8_t ret
     visit.clock.push_back(HL_Clock());
   };
   RetraceOption = retrace;
-  EXPECT_EQ(RunScreen(run, [&] {
-              letters.Install(LetterImages, 52, 6, 26);
-              visit.result = UI_TitleMenu(92, 70, MenuItems, 5, initial);
-            }),
+  EXPECT_EQ(RunScreen(run,
+                      [&] {
+                        letters.Install(LetterImages, 52, 6, 26);
+                        visit.result = UI_TitleMenu(92, 70, MenuItems, 5, initial);
+                      }),
             0);
   RetraceOption = 0;
   LetterImages = ImageSet{};
@@ -54,7 +54,8 @@ TEST(TitleMenu, KeysAndHighlight) {
       {3, "0 tap Enter", {3}},
       {0, "0 tap Up\n0 tap Enter", {5, 5}},
       {5, "0 tap Down\n0 tap Enter", {0, 0}},
-      {2, "0 tap Esc\n0 tap A\n0 tap Space\n0 tap Left\n0 tap Right\n0 tap Enter",
+      {2,
+       "0 tap Esc\n0 tap A\n0 tap Space\n0 tap Left\n0 tap Right\n0 tap Enter",
        {2, 2, 2, 2, 2, 2}},
       {0, "0 tap Down\n0 tap Down\n0 tap Enter", {1, 2, 2}},
       {4, "2 tap Up\n4 tap Enter", {4, 4, 3, 3, 3}},
@@ -85,7 +86,7 @@ TEST(TitleMenu, ItemsAreDrawnEightPixelsApart) {
     EXPECT_EQ(screen[(y + 5) * 320 + 92], expected);
     EXPECT_EQ(screen[(y + 6) * 320 + 92], 0);
   }
-  EXPECT_EQ(screen[70 * 320 + 92 + 6 * 4], 0);   // the blank after "KILL"
+  EXPECT_EQ(screen[70 * 320 + 92 + 6 * 4], 0);  // the blank after "KILL"
   EXPECT_EQ(screen[70 * 320 + 92 + 6 * 19 + 5], kFakeColour + 1);
   EXPECT_EQ(screen[70 * 320 + 92 + 6 * 20], 0);
   // The version and credit lines are shaded 8 by 8 text.
