@@ -1,87 +1,155 @@
-// Build step: reads a gzip-compressed PSF1 console font and writes a C++
-// header with the 8 by 8 patterns of the printable ASCII codes 32 to 126,
-// looked up through the font's Unicode table.
+// psf2font: turns a PSF1 console font (optionally gzip-compressed) into the
+// game's 8 by 8 character table for codes 32 to 126.
+//
+//   psf2font FONT.psf.gz OUT.h
+//
+// The glyph of each code is found through the font's Unicode table, so the
+// result does not depend on the order in which the font stores its glyphs.
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 #include <zlib.h>
 
 namespace {
-constexpr int kFirst = 32;
-constexpr int kLast = 126;
 
-int Fail(const char* what, const char* path) {
-  std::fprintf(stderr, "psf2font: %s: %s\n", path, what);
+constexpr std::size_t kMaxFontBytes = 1 << 20;
+constexpr std::size_t kFirstCode = 32;
+constexpr std::size_t kLastCode = 126;
+constexpr std::size_t kGlyphRows = 8;
+constexpr std::uint8_t kModeHas512 = 0x01;
+constexpr std::uint8_t kModeHasTable = 0x02;
+constexpr std::uint8_t kModeSequences = 0x04;
+constexpr std::uint16_t kSequenceStart = 0xFFFE;
+constexpr std::uint16_t kEntryEnd = 0xFFFF;
+
+int Fail(const std::string& message) {
+  std::cerr << "psf2font: " << message << "\n";
   return 1;
 }
 
-std::vector<std::uint8_t> ReadGzip(const char* path) {
-  std::vector<std::uint8_t> data;
-  gzFile file = gzopen(path, "rb");
-  if (file == nullptr) return data;
-  std::array<std::uint8_t, 65536> chunk{};
-  int got = 0;
-  while ((got = gzread(file, chunk.data(), chunk.size())) > 0) {
-    data.insert(data.end(), chunk.begin(), chunk.begin() + got);
+// Reads the whole file, inflating it if it is gzip-compressed (gzread passes
+// plain files through unchanged).
+std::optional<std::vector<std::uint8_t>> ReadFont(const std::string& path, std::string& error) {
+  gzFile in = gzopen(path.c_str(), "rb");
+  if (in == nullptr) {
+    error = path + ": cannot open (is the console-setup-linux package installed?)";
+    return std::nullopt;
   }
-  gzclose(file);
-  return data;
+  std::vector<std::uint8_t> bytes;
+  std::array<std::uint8_t, 16384> chunk{};
+  for (;;) {
+    const int got = gzread(in, chunk.data(), static_cast<unsigned>(chunk.size()));
+    if (got < 0) {
+      int code = 0;
+      error = path + ": damaged compressed data (" + gzerror(in, &code) + ")";
+      gzclose(in);
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    if (bytes.size() + static_cast<std::size_t>(got) > kMaxFontBytes) {
+      error = path + ": larger than any console font";
+      gzclose(in);
+      return std::nullopt;
+    }
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + got);
+  }
+  gzclose(in);
+  return bytes;
 }
+
+// Maps each code 32..126 to its glyph number through the Unicode table:
+// per glyph, 16-bit little-endian code points, then optional sequences after
+// FFFE, closed by FFFF. Only single code points name a glyph.
+bool MapCodes(const std::vector<std::uint8_t>& b, std::size_t at, std::size_t glyphs,
+              std::array<std::optional<std::size_t>, kLastCode + 1>& glyphOf, std::string& error) {
+  for (std::size_t g = 0; g < glyphs; ++g) {
+    bool inSequence = false;
+    for (;;) {
+      if (at + 2 > b.size()) {
+        error = "the Unicode table ends inside the entry of glyph " + std::to_string(g);
+        return false;
+      }
+      const std::uint16_t u = static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
+      at += 2;
+      if (u == kEntryEnd) break;
+      if (u == kSequenceStart)
+        inSequence = true;
+      else if (!inSequence && u >= kFirstCode && u <= kLastCode && !glyphOf[u])
+        glyphOf[u] = g;
+    }
+  }
+  return true;
+}
+
+// The character in a comment; a backslash would join the next line to it.
+std::string CodeName(std::size_t code) {
+  if (code == ' ') return "space";
+  if (code == '\\') return "backslash";
+  return std::string(1, static_cast<char>(code));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: psf2font FONT.psf.gz OUTPUT.h\n");
-    return 2;
-  }
-  const std::vector<std::uint8_t> psf = ReadGzip(argv[1]);
-  if (psf.size() < 4 || psf[0] != 0x36 || psf[1] != 0x04) {
-    return Fail("not a readable PSF1 font (install the console-setup-linux package)", argv[1]);
-  }
-  const std::size_t glyphs = (psf[2] & 0x01) != 0 ? 512 : 256;
-  const std::size_t height = psf[3];
-  if (height != 8) return Fail("the font is not 8 pixels high", argv[1]);
-  if ((psf[2] & 0x02) == 0) return Fail("the font has no Unicode table", argv[1]);
-  const std::size_t tableStart = 4 + glyphs * height;
-  if (psf.size() < tableStart) return Fail("the font is cut short", argv[1]);
+  if (argc != 3) return Fail("usage: psf2font FONT.psf[.gz] OUT.h");
+  const std::string fontPath = argv[1], outPath = argv[2];
+  std::string error;
+  const auto font = ReadFont(fontPath, error);
+  if (!font) return Fail(error);
+  const std::vector<std::uint8_t>& b = *font;
 
-  // Walk the Unicode table: per glyph, code points up to 0xFFFF, with
-  // sequences after 0xFFFE (not needed here).
-  std::array<int, kLast + 1> glyphOf{};
-  glyphOf.fill(-1);
-  std::size_t glyph = 0;
-  bool inSequence = false;
-  for (std::size_t at = tableStart; at + 1 < psf.size() && glyph < glyphs; at += 2) {
-    const unsigned code = psf[at] | psf[at + 1] << 8;
-    if (code == 0xFFFF) {
-      ++glyph;
-      inSequence = false;
-    } else if (code == 0xFFFE) {
-      inSequence = true;
-    } else if (!inSequence && code >= kFirst && code <= kLast && glyphOf[code] < 0) {
-      glyphOf[code] = static_cast<int>(glyph);
-    }
-  }
-  std::ofstream out(argv[2]);
-  out << "// Generated at build time from " << argv[1] << "; do not edit.\n"
-      << "#pragma once\n#include <array>\n#include <cstdint>\n\n"
-      << "// 8 by 8 patterns of codes 32 to 126, one byte per row, bit 7 leftmost.\n"
-      << "constexpr std::array<std::uint8_t, " << (kLast - kFirst + 1) * 8 << "> RomFont8x8 = {\n";
-  for (int code = kFirst; code <= kLast; ++code) {
-    if (glyphOf[code] < 0) return Fail("a printable character has no glyph", argv[1]);
-    out << "   ";
-    for (std::size_t row = 0; row < 8; ++row) {
+  if (b.size() < 4 || b[0] != 0x36 || b[1] != 0x04) return Fail(fontPath + ": not a PSF1 font");
+  const std::uint8_t mode = b[2];
+  const std::size_t height = b[3];
+  if (height != kGlyphRows)
+    return Fail(fontPath + ": glyphs are " + std::to_string(height) + " rows high, not 8");
+  if ((mode & (kModeHasTable | kModeSequences)) == 0)
+    return Fail(fontPath + ": the font has no Unicode table");
+  const std::size_t glyphs = (mode & kModeHas512) ? 512 : 256;
+  const std::size_t tableAt = 4 + glyphs * height;
+  if (b.size() < tableAt) return Fail(fontPath + ": glyph data cut short");
+
+  std::array<std::optional<std::size_t>, kLastCode + 1> glyphOf{};
+  if (!MapCodes(b, tableAt, glyphs, glyphOf, error)) return Fail(fontPath + ": " + error);
+
+  std::ostringstream out;
+  out << "// Generated by psf2font from " << fontPath << "; do not edit.\n"
+      << "#pragma once\n\n#include <array>\n#include <cstdint>\n\n"
+      << "// The 8 by 8 character patterns of codes 32 to 126, eight row bytes per\n"
+      << "// character from the top, bit 7 the leftmost pixel.\n"
+      << "inline constexpr std::array<std::uint8_t, 95 * 8> RomFont8x8 = {\n";
+  for (std::size_t code = kFirstCode; code <= kLastCode; ++code) {
+    if (!glyphOf[code]) {
       char hex[8];
-      std::snprintf(hex, sizeof hex, " 0x%02x,",
-                    psf[4 + static_cast<std::size_t>(glyphOf[code]) * 8 + row]);
-      out << hex;
+      std::snprintf(hex, sizeof hex, "%04zX", code);
+      return Fail(fontPath + ": no glyph for U+" + hex);
     }
-    out << "  // " << (code == '\\' ? "backslash" : std::string(1, static_cast<char>(code)))
-        << "\n";
+    const std::size_t first = 4 + *glyphOf[code] * height;
+    out << "   ";
+    for (std::size_t r = 0; r < kGlyphRows; ++r) {
+      char byte[8];
+      std::snprintf(byte, sizeof byte, " 0x%02X,", b[first + r]);
+      out << byte;
+    }
+    out << "  // " << CodeName(code) << "\n";
   }
   out << "};\n";
-  return out ? 0 : Fail("cannot write the header", argv[2]);
+
+  // Written under a temporary name first, so that a failed run leaves no
+  // half-written header behind for the next build to pick up.
+  const std::string temp = outPath + ".tmp";
+  {
+    std::ofstream file(temp, std::ios::binary | std::ios::trunc);
+    file << out.str();
+    if (!file) return Fail(temp + ": cannot write");
+  }
+  if (std::rename(temp.c_str(), outPath.c_str()) != 0) return Fail(outPath + ": cannot write");
+  return 0;
 }
