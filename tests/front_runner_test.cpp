@@ -551,7 +551,8 @@ TEST(Game, TooLittleMemoryForTheStarsOnLeavingTheStarCount) {
   EXPECT_EQ(shortGame.status, 1);
   EXPECT_EQ(shortGame.console, "Not enough memory for stars\n");
   EXPECT_EQ(shortGame.log, StartUpLogAnd({kLogoOk, "Not enough memory for stars"}));
-  setup.memory = squeezed + 1;
+  // With one byte more the stars fit; the next title menu needs room for its logo.
+  setup.memory = squeezed + 1 + PictureBytes("MEGALOGO.JXV");
   const Game enough = Play(setup);
   EXPECT_EQ(enough.status, 0);
   EXPECT_EQ(enough.State(enough.frames)["starsInUse"].number, 10000);
