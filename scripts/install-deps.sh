@@ -4,7 +4,7 @@
 set -eu
 packages=(
   cmake ninja-build g++ clang clang-format clang-tidy pkg-config
-  libsdl2-dev libpng-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libsdl2-dev libx11-dev libpng-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   console-setup-linux
   xvfb xauth xdotool imagemagick
 )

@@ -1,0 +1,247 @@
+// The windowed PC as the program sees it: video memory and colour registers
+// handed to the main thread for display, a VGA display clock at 70.0863 Hz
+// for the retrace bit, the BIOS tick count on the host's steady clock, and a
+// key-stroke wait that the main thread wakes.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "platform/sdl/window.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+__extension__ using Wide = unsigned __int128;
+
+// The VGA display: 800 dots by 449 lines at 25.175 MHz per refresh, the
+// vertical retrace during its last 2 lines. 25.175 MHz is 1007 dots per 40 us.
+constexpr std::uint64_t kRefreshDots = std::uint64_t{800} * 449;
+constexpr std::uint64_t kRetraceDots = std::uint64_t{800} * 2;
+constexpr std::uint64_t kDotsPerStep = 1007;
+constexpr std::uint64_t kNanosecondsPerStep = 40000;
+
+// The program's side of the PC; touched only by the program's thread.
+struct Machine {
+  Clock::time_point start;
+  std::uint8_t mode = kModeText;
+  std::array<std::uint8_t, 768> registers{};
+  std::array<std::uint8_t, kScreenBytes> video{};
+  std::optional<bool> lastRetracePoll;
+  bool quitDelivered = false;
+  std::string console;  // text since the last mode switch
+};
+Machine machine;
+
+// What the main thread reads: the newest display state.
+struct Shared {
+  std::mutex lock;
+  WIN_Display display;
+};
+Shared shared;
+
+std::uint32_t wakeEventType = 0;
+std::atomic<bool> wakePending{false};
+std::atomic<bool> quitRequested{false};
+std::atomic<bool> programEnded{false};
+std::atomic<bool> exitCalled{false};
+
+// Wakes a PC_ReadKeyStroke that waits: every new key stroke and the quit
+// request raise the count. The BIOS calls the notifier with its own lock held,
+// so the waiter never holds waitLock while it asks the BIOS queue.
+std::mutex waitLock;
+std::condition_variable waitSignal;
+std::uint64_t waitCount = 0;
+
+void PostWake() {
+  if (wakePending.exchange(true)) return;  // one event in flight is enough
+  SDL_Event event{};
+  event.type = wakeEventType;
+  SDL_PushEvent(&event);
+}
+
+void WakeWaiter() {
+  {
+    std::lock_guard guard(waitLock);
+    ++waitCount;
+  }
+  waitSignal.notify_all();
+}
+
+// Publishes the program's video state to the main thread.
+void Publish() {
+  {
+    std::lock_guard guard(shared.lock);
+    WIN_Display& d = shared.display;
+    d.mode = machine.mode;
+    d.registers = machine.registers;
+    d.pixels = machine.video;
+    ++d.serial;
+  }
+  PostWake();
+}
+
+// The host's quit request leaves the program exactly once; the shut-down
+// that follows runs its waits and presents undisturbed.
+void CheckQuit() {
+  if (machine.quitDelivered || !quitRequested.load()) return;
+  machine.quitDelivered = true;
+  throw PC_HostQuit{};
+}
+
+std::uint64_t NanosecondsSinceStart() {
+  const auto elapsed = Clock::now() - machine.start;
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
+}
+
+std::uint64_t DotsAt(std::uint64_t nanoseconds) {
+  return static_cast<std::uint64_t>(static_cast<Wide>(nanoseconds) * kDotsPerStep /
+                                    kNanosecondsPerStep);
+}
+
+// The first moment at which the dot count reaches dot.
+Clock::time_point TimeOfDot(std::uint64_t dot) {
+  const Wide scaled = static_cast<Wide>(dot) * kNanosecondsPerStep;
+  const auto nanoseconds = static_cast<std::uint64_t>((scaled + kDotsPerStep - 1) / kDotsPerStep);
+  return machine.start + std::chrono::nanoseconds(nanoseconds);
+}
+}  // namespace
+
+// ---- the main thread's side ---------------------------------------------------
+
+void WIN_StartMachine(std::uint32_t wakeEvent) {
+  wakeEventType = wakeEvent;
+  PCM_Reset(kDefaultFreeMemory);
+  PCM_SetKeyStrokeNotifier(WakeWaiter);
+  machine.start = Clock::now();
+  Publish();
+}
+
+int WIN_RunProgram() {
+  int status = 0;
+  try {
+    status = SHELL_Main();
+  } catch (const PC_ProgramExit& e) {
+    status = e.code;
+    exitCalled = true;
+  } catch (const PC_HostQuit&) {
+    status = 0;  // SHELL_Main leaves through its shut-down; nothing is left to run
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "starduel: the program stopped: %s\n", e.what());
+    status = 1;
+  }
+  std::fflush(stdout);
+  programEnded = true;
+  SDL_Event event{};
+  event.type = wakeEventType;
+  SDL_PushEvent(&event);
+  return status;
+}
+
+bool WIN_ProgramEnded() { return programEnded.load(); }
+
+bool WIN_ExitCalled() { return exitCalled.load(); }
+
+std::string WIN_ConsoleText() { return machine.console; }
+
+void WIN_RequestQuit() {
+  quitRequested = true;
+  WakeWaiter();
+}
+
+bool WIN_TakeDisplay(WIN_Display* display) {
+  std::lock_guard guard(shared.lock);
+  if (shared.display.serial == display->serial) return false;
+  *display = shared.display;
+  return true;
+}
+
+void WIN_WakeHandled() { wakePending = false; }
+
+// ---- the PC services ------------------------------------------------------------
+
+void PC_SetVideoMode(std::uint8_t mode) {
+  machine.mode = mode;
+  machine.video.fill(0);
+  machine.console.clear();
+  Publish();
+}
+
+std::uint8_t PC_VideoMode() { return machine.mode; }
+
+void PC_LoadColourRegisters(const std::uint8_t* table) {
+  for (std::size_t i = 0; i < machine.registers.size(); ++i) machine.registers[i] = table[i] & 0x3F;
+  Publish();
+}
+
+const std::uint8_t* PC_ColourRegisters() { return machine.registers.data(); }
+
+// Never waits for the host display: the main thread shows the newest frame
+// at its own refresh, so frames it has no time for are simply not shown.
+void PC_WriteVideoMemory(const std::uint8_t* pixels) {
+  CheckQuit();
+  std::memcpy(machine.video.data(), pixels, kScreenBytes);
+  Publish();
+}
+
+const std::uint8_t* PC_VideoMemory() { return machine.video.data(); }
+
+// The retrace runs through the last two lines of every refresh period,
+// counted from program start. A poll that would repeat the previous answer
+// sleeps until the bit changes and returns the changed bit.
+bool PC_RetraceActive() {
+  CheckQuit();
+  const std::uint64_t dots = DotsAt(NanosecondsSinceStart());
+  const std::uint64_t phase = dots % kRefreshDots;
+  bool active = phase >= kRefreshDots - kRetraceDots;
+  if (machine.lastRetracePoll == active) {
+    const std::uint64_t periodStart = dots - phase;
+    const std::uint64_t change =
+        active ? periodStart + kRefreshDots : periodStart + kRefreshDots - kRetraceDots;
+    std::this_thread::sleep_until(TimeOfDot(change));
+    active = !active;
+  }
+  machine.lastRetracePoll = active;
+  return active;
+}
+
+bool PC_KeyStrokeWaiting() {
+  CheckQuit();
+  return PCM_KeyStrokeQueued();
+}
+
+// Waits for a key stroke. Once the quit request has been delivered no key
+// can be expected any more, so an empty queue then reads as stroke 0.
+std::uint16_t PC_ReadKeyStroke() {
+  CheckQuit();
+  for (;;) {
+    std::uint64_t seen = 0;
+    {
+      std::lock_guard guard(waitLock);
+      seen = waitCount;
+    }
+    if (const auto stroke = PCM_TakeKeyStroke()) return *stroke;
+    CheckQuit();
+    if (machine.quitDelivered) return 0;
+    std::unique_lock lock(waitLock);
+    waitSignal.wait(lock, [seen] { return waitCount != seen; });
+  }
+}
+
+std::uint32_t PC_Ticks() {
+  const Wide ticks = static_cast<Wide>(NanosecondsSinceStart()) * 1193182U /
+                     (static_cast<Wide>(65536) * 1000000000U);
+  return static_cast<std::uint32_t>(ticks);
+}
+
+void PC_ConsoleWrite(const char* text, std::size_t length) {
+  std::fwrite(text, 1, length, stdout);
+  std::fflush(stdout);
+  machine.console.append(text, length);
+}
+
+void PC_Exit(int code) { throw PC_ProgramExit{code}; }

@@ -1,0 +1,271 @@
+// The game in a window. The program runs on its own thread as on a PC of
+// its own; this thread owns the window: it pumps host events, hands key
+// bytes to the PC's keyboard as interrupts would, shows the newest video
+// memory at most once per host refresh, and turns a closed window or SIGINT
+// or SIGTERM into the host's request to end.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+#include "platform/sdl/window.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+constexpr int kIdleWaitMs = 50;  // how soon a signal is noticed when nothing happens
+
+std::atomic<bool> signalled{false};
+std::atomic<int> finalStatus{-1};  // the exit status once the program has ended
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
+// While the program runs a signal asks it to end; once it has ended (a fatal
+// message box may still be open) the process leaves with its status.
+void OnSignal(int) {
+  const int status = finalStatus.load();
+  if (status >= 0) _exit(status);
+  signalled = true;
+}
+
+// A second SIGINT or SIGTERM finds the default action again and ends the
+// program at once, should its shut-down ever hang.
+void InstallSignalHandlers() {
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+struct Host {
+  std::uint32_t wakeEvent = 0;
+  WIN_Display display;  // the newest copy of the PC's display
+  bool fresh = false;   // display not shown yet
+  bool redraw = false;  // the window needs drawing again
+  Clock::time_point nextPresent{};
+  std::array<bool, SDL_NUM_SCANCODES> held{};  // keys whose make code was sent
+};
+Host host;
+
+PCM_Key KeyAt(SDL_Scancode scancode) {
+  SDL_Keysym keysym{};
+  keysym.scancode = scancode;
+  return *WIN_KeyOf(keysym);
+}
+
+// Sends the break code of every held key, so that none stays down.
+void ReleaseHeldKeys() {
+  for (std::size_t i = 0; i < host.held.size(); ++i) {
+    if (!host.held[i]) continue;
+    host.held[i] = false;
+    PCM_KeyEvent(KeyAt(static_cast<SDL_Scancode>(i)), false);
+  }
+}
+
+// F11 and F12 belong to the window; every other key goes to the PC, its
+// typematic repeats as repeated make codes.
+void HandleKey(const SDL_KeyboardEvent& event) {
+  const SDL_Scancode scancode = event.keysym.scancode;
+  const bool down = event.type == SDL_KEYDOWN;
+  if (scancode == SDL_SCANCODE_F11 || scancode == SDL_SCANCODE_F12) {
+    if (!down || event.repeat != 0) return;
+    if (scancode == SDL_SCANCODE_F11) {
+      WIN_ToggleFullscreen();
+    } else {
+      WIN_TakeDisplay(&host.display);
+      WIN_SaveScreenshot(host.display);
+    }
+    return;
+  }
+  const std::optional<PCM_Key> key = WIN_KeyOf(event.keysym);
+  if (!key) return;
+  if (down) {
+    host.held[scancode] = true;
+    PCM_KeyEvent(*key, true);
+  } else if (host.held[scancode]) {
+    host.held[scancode] = false;
+    PCM_KeyEvent(*key, false);
+  }
+}
+
+void HandleWindowEvent(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE: WIN_RequestQuit(); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: ReleaseHeldKeys(); break;
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED: host.redraw = true; break;
+    default: break;
+  }
+}
+
+void HandleEvent(const SDL_Event& event) {
+  if (event.type == host.wakeEvent) {
+    WIN_WakeHandled();
+    return;
+  }
+  switch (event.type) {
+    case SDL_QUIT: WIN_RequestQuit(); break;
+    case SDL_WINDOWEVENT: HandleWindowEvent(event.window); break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: HandleKey(event.key); break;
+    case SDL_RENDER_TARGETS_RESET: host.redraw = true; break;
+    case SDL_RENDER_DEVICE_RESET:
+      WIN_ResetTextures();
+      host.redraw = true;
+      break;
+    default: break;
+  }
+}
+
+// Shows the window in the graphics mode and hides it in text mode.
+void FollowVideoMode() {
+  const bool graphics = host.display.mode != kModeText;
+  if (graphics == WIN_Visible()) return;
+  WIN_Show(graphics);
+  if (!graphics) ReleaseHeldKeys();
+  host.redraw = true;
+}
+
+// Presents the newest display unless the last present was less than three
+// quarters of a host refresh ago: with vsync the present waits for the
+// refresh anyway, and without it this keeps the rate near the refresh rate.
+// Returns how long the event wait may last.
+int PresentIfDue() {
+  if (!WIN_Visible() || (!host.fresh && !host.redraw)) return kIdleWaitMs;
+  const Clock::time_point now = Clock::now();
+  if (now < host.nextPresent) {
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(host.nextPresent - now);
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(1, wait.count()));
+  }
+  WIN_Present(host.display);
+  host.fresh = host.redraw = false;
+  const auto gap = std::chrono::duration<double>(WIN_RefreshSeconds() * 0.75);
+  host.nextPresent = now + std::chrono::duration_cast<Clock::duration>(gap);
+  return kIdleWaitMs;
+}
+
+void RunHost() {
+  int wait = kIdleWaitMs;
+  while (!WIN_ProgramEnded()) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, wait) != 0) {
+      HandleEvent(event);
+      while (SDL_PollEvent(&event) != 0) HandleEvent(event);
+    }
+    if (signalled.load()) WIN_RequestQuit();
+    if (WIN_TakeDisplay(&host.display)) host.fresh = true;
+    FollowVideoMode();
+    wait = PresentIfDue();
+  }
+}
+
+// Something that ends the process with exit() while the program still runs
+// (the X library does so when the display goes away) must not run the static
+// destructors under the program's feet, where it could crash or wait forever
+// on a condition the program waits on: it leaves at once instead.
+void LeaveAtOnceWhileRunning() {
+  if (WIN_ProgramEnded()) return;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _exit(1);
+}
+
+// The console text as a message box shows it: printable ASCII and line breaks.
+std::string MessageText(const std::string& console) {
+  std::string text;
+  for (const char c : console) {
+    if (c == '\r') continue;
+    text += (c == '\n' || (c >= 0x20 && c < 0x7F)) ? c : '?';
+  }
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+// Starts SDL's video on a window system. Probing the window systems that are
+// not there may print to standard error; that stays quiet, so a machine
+// without a display gets the one line main prints. SDL falls back to drivers
+// that draw nowhere; those count as no display unless SDL_VIDEODRIVER names
+// them.
+bool StartVideo(std::string* reason) {
+  std::fflush(stderr);
+  const int savedError = dup(STDERR_FILENO);
+  const int quiet = open("/dev/null", O_WRONLY);
+  if (savedError >= 0 && quiet >= 0) dup2(quiet, STDERR_FILENO);
+  if (quiet >= 0) close(quiet);
+  const bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
+  std::fflush(stderr);
+  if (savedError >= 0) {
+    dup2(savedError, STDERR_FILENO);
+    close(savedError);
+  }
+  if (!started) {
+    *reason = SDL_GetError();
+    return false;
+  }
+  const std::string driver = SDL_GetCurrentVideoDriver();
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") &&
+      (chosen == nullptr || SDL_strcasecmp(chosen, driver.c_str()) != 0)) {
+    *reason = "no window system found";
+    SDL_Quit();
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+int main() {
+  InstallSignalHandlers();
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  std::string reason;
+  if (!StartVideo(&reason)) {
+    std::fprintf(stderr, "starduel: no display to open the game window on (%s)\n", reason.c_str());
+    return 1;
+  }
+  std::string error;
+  host.wakeEvent = SDL_RegisterEvents(1);
+  if (host.wakeEvent == static_cast<std::uint32_t>(-1)) {
+    error = "no SDL event type left";
+  } else if (WIN_Open(&error)) {
+    SDL_StopTextInput();  // keys are read as keys, not as composed text
+  }
+  if (!error.empty()) {
+    std::fprintf(stderr, "starduel: %s\n", error.c_str());
+    SDL_Quit();
+    return 1;
+  }
+  WIN_StartMachine(host.wakeEvent);
+  std::atexit(LeaveAtOnceWhileRunning);
+  int status = 1;
+  try {
+    std::thread program([&status] { status = WIN_RunProgram(); });
+    RunHost();
+    program.join();
+    std::fflush(stdout);
+    finalStatus = status & 0xFF;
+    InstallSignalHandlers();
+  } catch (const std::system_error& e) {
+    std::fprintf(stderr, "starduel: cannot start the program: %s\n", e.what());
+    WIN_Close();
+    SDL_Quit();
+    return 1;
+  }
+  WIN_Close();
+  if (WIN_ExitCalled() && status != 0) {
+    const std::string text = MessageText(WIN_ConsoleText());
+    if (!text.empty()) {
+      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Starduel", text.c_str(), nullptr);
+    }
+  }
+  SDL_Quit();
+  return status;
+}

@@ -1,0 +1,64 @@
+// The windowed PC. The program runs on a thread of its own, the emulated PC
+// (machine.cpp); the main thread owns the window (window.cpp), turns host key
+// events into set-1 bytes (keymap.cpp) and shows the newest video memory
+// (main.cpp). The two sides meet only through the calls declared here.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/common/machine.h"
+
+// What the display shows: a copy of the emulated PC's video state.
+struct WIN_Display {
+  std::uint8_t mode = kModeText;
+  std::array<std::uint8_t, 768> registers{};  // six bits per component
+  std::array<std::uint8_t, kScreenBytes> pixels{};
+  std::uint64_t serial = 0;  // raised by every change of mode, colours or pixels
+};
+
+// ---- the emulated PC, called from the main thread (machine.cpp) ----------------
+// Puts the PC into its power-on state and starts its clocks. The PC posts an
+// SDL event of type wakeEvent when its display changes or the program ends.
+void WIN_StartMachine(std::uint32_t wakeEvent);
+// Runs the program on the calling thread; returns its exit status.
+int WIN_RunProgram();
+// True once WIN_RunProgram has returned.
+bool WIN_ProgramEnded();
+// True when the program ended through PC_Exit.
+bool WIN_ExitCalled();
+// The console text written since the last mode switch.
+std::string WIN_ConsoleText();
+// The host asks the program to end: its next waiting or presenting call
+// leaves with PC_HostQuit, and a wait for a key stroke wakes up for it.
+void WIN_RequestQuit();
+// Copies the display when it changed since the copy held; false otherwise.
+bool WIN_TakeDisplay(WIN_Display* display);
+// The main thread has taken the wake event; the next change posts another.
+void WIN_WakeHandled();
+
+// ---- keys (keymap.cpp) ------------------------------------------------------
+// The PC key at the physical position of a host key, with the host layout's
+// unshifted character for letters, digits and space; nothing for keys the PC
+// keyboard does not have.
+std::optional<PCM_Key> WIN_KeyOf(const SDL_Keysym& keysym);
+
+// ---- the window (window.cpp) --------------------------------------------------
+// Opens the window hidden, with its renderer; on failure sets error.
+bool WIN_Open(std::string* error);
+void WIN_Close();
+void WIN_Show(bool visible);
+bool WIN_Visible();
+// Draws the display scaled into the window and presents it with vsync.
+void WIN_Present(const WIN_Display& display);
+// The host display's refresh period in seconds (1/60 when it is unknown).
+double WIN_RefreshSeconds();
+void WIN_ToggleFullscreen();
+// Writes the display as a PNG into the current folder, named by date and time.
+void WIN_SaveScreenshot(const WIN_Display& display);
+// Recreates the textures after the renderer lost them.
+void WIN_ResetTextures();
