@@ -11,3 +11,7 @@ bool PCM_WritePng(const std::string& path, const std::uint8_t* pixels,
 constexpr std::uint8_t PCM_Expand6(std::uint8_t v) {
   return static_cast<std::uint8_t>((v & 0x3F) << 2 | (v & 0x3F) >> 4);
 }
+// The 64000 palette indices of a picture as 32-bit ARGB pixels, through the
+// colour registers as the display shows them.
+void PCM_ToArgb(const std::uint8_t* pixels, const std::uint8_t* colourRegisters,
+                std::uint32_t* argb);

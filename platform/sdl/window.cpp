@@ -101,15 +101,8 @@ bool EnsureScaled(int width, int height) {
   return true;
 }
 
-// Colour registers to ARGB, then every pixel through them.
 void UploadPicture(const WIN_Display& display) {
-  std::array<std::uint32_t, 256> colours{};
-  for (std::size_t i = 0; i < colours.size(); ++i) {
-    const std::uint8_t* c = &display.registers[i * 3];
-    colours[i] = 0xFF000000U | static_cast<std::uint32_t>(PCM_Expand6(c[0])) << 16 |
-                 static_cast<std::uint32_t>(PCM_Expand6(c[1])) << 8 | PCM_Expand6(c[2]);
-  }
-  for (std::size_t i = 0; i < kScreenBytes; ++i) win.argb[i] = colours[display.pixels[i]];
+  PCM_ToArgb(display.pixels.data(), display.registers.data(), win.argb.data());
   SDL_UpdateTexture(win.source, nullptr, win.argb.data(), kWidth * 4);
 }
 }  // namespace
