@@ -104,7 +104,7 @@ void MeetEnemyShots(Shot& s, Player& p, Player& o) {
 void MoveShot(Shot& s, Player& p, Player& o, std::uint8_t index) {
   MeetEnemyShots(s, p, o);
   const bool struck = HIT_ShipStruck(o, s.x, s.y);  // before the shot moves
-  const std::int8_t v = p.shotVelocity;  // signed: the sums below sign-extend it
+  const std::int8_t v = p.shotVelocity;             // signed: the sums below sign-extend it
   const bool staysInField = s.x + 8 < 320 - v && s.x > Magnitude(v);
   if (staysInField && !struck && s.active != 0) {
     s.x = static_cast<std::uint16_t>(s.x + v);
