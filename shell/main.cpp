@@ -1,11 +1,14 @@
+#include "duel/match.h"
 #include "files/log.h"
 #include "files/weapons.h"
 #include "gfx/jxv.h"
+#include "gfx/stars.h"
 #include "gfx/text.h"
 #include "gfx/vga.h"
 #include "platform/pc.h"
 #include "shell/settings.h"
 #include "shell/shell.h"
+#include "shell/ui.h"
 
 void SHELL_StartUp() {
   SHELL_FillOneThirdTable();
@@ -15,6 +18,7 @@ void SHELL_StartUp() {
   JXV_Load("PROJ.JXV", ProjectileImages);
   JXV_Load("SHD.JXV", ShieldImages);
   VGA_Init();
+  STARS_Init(StarCount);
   WEAPONS_Load();
   FONT_Load();
   NUM_Load();
@@ -22,8 +26,19 @@ void SHELL_StartUp() {
 
 void SHELL_MenuLoop() {
   do {
-    MenuChoice = kMenuExit;  // the title menu is the only other way to a choice
+    MATCH_Reset();
+    MenuChoice = UI_TitleMenu(92, 70, MenuItems, kMenuLast, MenuChoice);
     switch (MenuChoice) {
+      case 0:
+        UI_EnterNames();
+        MATCH_Run();
+        break;
+      case 1:
+        UI_EnterNames();
+        UI_SelectWeapon(Players[0]);
+        UI_SelectWeapon(Players[1]);
+        MATCH_Run();
+        break;
       case 2:
         RetraceOption = RetraceOption == 0 ? 1 : 0;
         SHELL_SetOptionLabel(2);
@@ -32,12 +47,14 @@ void SHELL_MenuLoop() {
         TimerOption = TimerOption == 0 ? 1 : 0;
         SHELL_SetOptionLabel(3);
         break;
+      case 4: UI_StarCount(); break;
       default: break;
     }
   } while (MenuChoice != kMenuExit);
 }
 
 void SHELL_ShutDown() {
+  STARS_Done();
   NUM_Free();
   FONT_Free();
   VGA_Done();

@@ -6,6 +6,7 @@
 #include "duel/debris.h"
 #include "duel/player.h"
 #include "files/weapons.h"
+#include "gfx/stars.h"
 #include "input/kbd.h"
 #include "platform/pc.h"
 #include "shell/random.h"
@@ -166,4 +167,5 @@ void STATE_AppendJson(std::string& out) {
   out += ',';
   AppendPlayer(out, Players[1]);
   out += ']';
+  AppendMember(out, "starsInUse", StarsInUse);
 }

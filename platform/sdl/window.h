@@ -5,7 +5,6 @@
 #pragma once
 
 #include <SDL.h>
-
 #include <array>
 #include <cstdint>
 #include <optional>

@@ -3,7 +3,6 @@
 // (the window id as xdotool prints it). Exit status 0 when the message was
 // sent, 1 when the display or the window cannot be reached, 2 for bad usage.
 #include <X11/Xlib.h>
-
 #include <cstdio>
 #include <cstdlib>
 
