@@ -111,7 +111,7 @@ std::uint8_t ReadNumberLine() {
   while (Peek() != kEnd && Peek() <= 0x20) Skip();
   std::string token;
   while (Peek() > 0x20) {
-    if (token.size() < 64) token += static_cast<char>(Peek());
+    token += static_cast<char>(Peek());
     Skip();
   }
   if (token.empty()) return 0;  // the data ended before a number

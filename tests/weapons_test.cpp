@@ -67,6 +67,7 @@ TEST(Weapons, NumberLines) {
       {"GUN\r\n12 rounds\r\n$0A\r\n$FF\r\n", "GUN", 12, 10, -1},
       {"GUN\r\n  +7\t\r\n-3\r\n255\r\n", "GUN", 7, 253, -1},
       {"GUN\r\n300\r\n$7fffffff\r\n-2147483648\r\n", "GUN", 44, 255, 0},
+      {"GUN\r\n" + std::string(100, '0') + "12\r\n2\r\n3\r\n", "GUN", 12, 2, 3},
       {"GUN\r\n\r\n\r\n1\r\n2\r\n3\r\n", "GUN", 1, 2, 3},  // blank lines before a number
       {"ABCDEFGHIJKLMNOPQRST\r\n1\r\n2\r\n3\r\n", "ABCDEFGHIJKLMNO", 1, 2, 3},
       {"  SPACED  \r1\r2\r3\r", "  SPACED  ", 1, 2, 3},  // CR alone ends lines too
