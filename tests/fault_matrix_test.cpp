@@ -9,9 +9,7 @@
 #include <optional>
 #include <random>
 #include <set>
-#include <sstream>
 
-#include "tests/json_lite.h"
 #include "tests/program_model.h"
 #include "tests/program_run.h"
 #include "tests/support.h"
@@ -34,40 +32,6 @@ constexpr std::uint32_t kScriptFrames = 258;  // EXIT is read in this frame
 constexpr std::uint32_t kFirstMatchFrame = 50;
 constexpr std::uint32_t kSecondMatchFrame = 220;
 constexpr int kTitleVisits = 3;
-
-struct RunnerRun {
-  int status = -1;
-  std::string console;
-  std::vector<std::string> log;
-  std::uint32_t frames = 0;
-  std::map<std::uint32_t, Json> states;
-  const Json& State(std::uint32_t frame) const {
-    const auto it = states.find(frame);
-    return it == states.end() ? Json::Null() : it->second;
-  }
-};
-
-RunnerRun RunRunner(const DataCopy& data) {
-  const TempDir out;
-  out.Write("script.txt", kScript);
-  const std::string command =
-      "timeout 120 " + std::string(STARDUEL_HEADLESS) + " --data " + data.path + " --script " +
-      out.File("script.txt") + " --frames 5000 --hashes " + out.File("hashes.txt") + " --state " +
-      out.File("state.jsonl") + " --state-frames " + std::to_string(kFirstMatchFrame) + "," +
-      std::to_string(kSecondMatchFrame) + " 2>&1";
-  RunnerRun run;
-  run.status = RunCommand(command, &run.console);
-  run.log = data.Log();
-  std::istringstream hashes(out.Read("hashes.txt"));
-  std::string line;
-  while (std::getline(hashes, line)) ++run.frames;
-  std::istringstream states(out.Read("state.jsonl"));
-  while (std::getline(states, line)) {
-    Json state = ParseJson(line);
-    run.states[static_cast<std::uint32_t>(state["frame"].number)] = std::move(state);
-  }
-  return run;
-}
 
 using Bytes = std::optional<std::string>;  // nothing: the file is missing
 
@@ -142,7 +106,7 @@ TEST_P(FaultMatrix, EveryRunPlaysToExitOrStopsWithItsMessage) {
     } else {
       data.Remove(file);
     }
-    const RunnerRun run = RunRunner(data);
+    const RunnerRun run = RunRunner(data, kScript, {kFirstMatchFrame, kSecondMatchFrame});
     ASSERT_TRUE(run.status == 0 || run.status == 1) << "status " << run.status << run.console;
     std::optional<std::string> weaponsStop;
     if (file == "WEAPONS.INI") {

@@ -98,3 +98,30 @@ std::vector<std::string> DataCopy::Log() const {
   }
   return lines;
 }
+
+RunnerRun RunRunner(const DataCopy& data, const std::string& script,
+                    const std::vector<std::uint32_t>& stateFrames) {
+  const TempDir out;
+  out.Write("script.txt", script);
+  std::string command = "timeout 120 " + std::string(STARDUEL_HEADLESS) + " --data " + data.path +
+                        " --script " + out.File("script.txt") + " --frames 5000 --hashes " +
+                        out.File("hashes.txt");
+  if (!stateFrames.empty()) {
+    command += " --state " + out.File("state.jsonl") + " --state-frames ";
+    for (std::size_t i = 0; i < stateFrames.size(); ++i) {
+      command += (i > 0 ? "," : "") + std::to_string(stateFrames[i]);
+    }
+  }
+  RunnerRun run;
+  run.status = RunCommand(command + " 2>&1", &run.console);
+  run.log = data.Log();
+  std::istringstream hashes(out.Read("hashes.txt"));
+  std::string line;
+  while (std::getline(hashes, line)) ++run.frames;
+  std::istringstream states(out.Read("state.jsonl"));
+  while (std::getline(states, line)) {
+    Json state = ParseJson(line);
+    run.states[static_cast<std::uint32_t>(state["frame"].number)] = std::move(state);
+  }
+  return run;
+}

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "platform/headless/headless.h"
+#include "tests/json_lite.h"
 
 // Every program-wide variable back to its value at program start.
 void ResetProgramStart();
@@ -39,3 +42,19 @@ struct DataCopy {
 // The seven data files the program reads.
 inline const char* const kDataFiles[] = {"SHIPS.JXV",   "PROJ.JXV",   "SHD.JXV",     "WEAPONS.INI",
                                          "FONT6X6.JXV", "NUM6X6.JXV", "MEGALOGO.JXV"};
+
+// The program run by the runner's command line on a data folder with a
+// script, with the frame limit and a time limit as guards against a hang.
+struct RunnerRun {
+  int status = -1;
+  std::string console;  // standard output and standard error
+  std::vector<std::string> log;
+  std::uint32_t frames = 0;  // presented frames
+  std::map<std::uint32_t, Json> states;
+  const Json& State(std::uint32_t frame) const {
+    const auto it = states.find(frame);
+    return it == states.end() ? Json::Null() : it->second;
+  }
+};
+RunnerRun RunRunner(const DataCopy& data, const std::string& script,
+                    const std::vector<std::uint32_t>& stateFrames);
