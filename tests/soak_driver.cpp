@@ -323,6 +323,9 @@ void SoakDriver::PlanEpisode() {
   }
 }
 
+// Random draws are never two arguments of one call, whose order the
+// compilers choose: a seed gives the same run with every compiler.
+
 // Some keys the menu ignores or follows, sometimes a storm, then the way to
 // the item and Enter; two frames later the program has acted on it.
 void SoakDriver::PlanTitleChoice(std::uint8_t item) {
@@ -377,13 +380,19 @@ void SoakDriver::PlanNames(bool hiddenPilot) {
 }
 
 void SoakDriver::PlanSelection() {
-  for (std::uint32_t n = Range(0, 10); n > 0; --n) Tap(Pick(kSelectionKeys), Range(1, 2));
+  for (std::uint32_t n = Range(0, 10); n > 0; --n) {
+    const std::string& name = Pick(kSelectionKeys);
+    Tap(name, Range(1, 2));
+  }
   if (Chance(0.05)) PlanStorm(kArrows, kBiosQueue + 5);
   Tap(Chance(0.7) ? "Enter" : "Esc", 2);
 }
 
 void SoakDriver::PlanStarCount() {
-  for (std::uint32_t n = Range(0, 6); n > 0; --n) Tap(Pick(kStarCountKeys), Range(1, 2));
+  for (std::uint32_t n = Range(0, 6); n > 0; --n) {
+    const std::string& name = Pick(kStarCountKeys);
+    Tap(name, Range(1, 2));
+  }
   if (Chance(0.6)) {
     Tap("Space", 2);
     for (std::uint32_t n = Range(0, 6); n > 0; --n) Tap("Backspace", 1);
@@ -461,6 +470,9 @@ void SoakDriver::PlayMatchFrame() {
   if (Chance(0.004)) ToggleKey(Pick(kMatchNoise));
   if (stormIn_ > 0 && --stormIn_ == 0) {
     ++figures_.matchStorms;
-    for (std::uint32_t n = Range(1000, 5000); n > 0; --n) Send(Pick(kMatchKeys), Chance(0.5));
+    for (std::uint32_t n = Range(1000, 5000); n > 0; --n) {
+      const std::string& name = Pick(kMatchKeys);
+      Send(name, Chance(0.5));
+    }
   }
 }
