@@ -412,11 +412,13 @@ void SoakDriver::PlanMatch() {
   const std::uint32_t room = budget_ > frame_ + 2 * kExitReserve ? budget_ - frame_ : 0;
   const std::uint32_t r = Range(0, 9);
   std::uint32_t length = r < 6 ? Range(100, 1500) : r < 9 ? Range(1500, 8000) : Range(8000, 40000);
-  // Some matches are left to the round clock: the players stop firing after
-  // a while, or never fire, and play on past the timeout.
+  // Some matches are left to the round clock: the players stop firing once
+  // a hull is hit, so that the clock has a weaker hull to destroy, or never
+  // fire; and they play on past the timeout.
   const std::uint32_t style = Range(0, 3);
-  ceasefireIn_ = style == 2 ? Range(100, 3000) : style == 3 ? 1 : 0;
-  if (ceasefireIn_ > 0 && TimerOption != 0) length = std::max(length, kPastTheRound);
+  ceaseOnHullHit_ = style == 2;
+  ceasefire_ = style == 3;
+  if (style >= 2 && TimerOption != 0) length = std::max(length, kPastTheRound);
   // The match starts some frames after this plan; keep room for the way out.
   length = std::max<std::uint32_t>(50, std::min(length, room / 2));
   stormIn_ = Chance(0.3) ? Range(1, length - 1) : 0;
@@ -449,7 +451,7 @@ void SoakDriver::ToggleKey(const std::string& name) { Send(name, held_.count(nam
 // Each player changes one of its keys now and then: press one of a role's
 // keys, or release the one held.
 void SoakDriver::PlayMatchFrame() {
-  if (ceasefireIn_ > 0 && --ceasefireIn_ == 0) {
+  if (ceaseOnHullHit_ && !ceasefire_ && (Players[0].hull < 8 || Players[1].hull < 8)) {
     ceasefire_ = true;
     for (const auto& roles : kRoles) {
       for (const std::string& fire : roles[kFireRole]) {

@@ -100,9 +100,9 @@ class SoakDriver {
   std::array<std::uint8_t, 129> model_{};  // KeyState as the handler must keep it
   bool installed_ = false;
   std::uint32_t matchStart_ = 0;
-  std::uint32_t stormIn_ = 0;      // match frames until a storm; 0: none
-  std::uint32_t ceasefireIn_ = 0;  // match frames until both stop firing; 0: never
-  bool ceasefire_ = false;
+  std::uint32_t stormIn_ = 0;                // match frames until a storm; 0: none
+  bool ceaseOnHullHit_ = false;              // both stop firing once a hull is hit
+  bool ceasefire_ = false;                   // nobody fires
   std::array<std::uint8_t, 2> destroyed_{};  // as the last match frame left them
   std::uint8_t result_ = 255;
   std::set<std::uint32_t> accounts_;  // free memory plus the stars' bytes, as seen
