@@ -432,6 +432,11 @@ start_xvfb() {
       DISPLAY=":$(head -n 1 "$work/display")"
       export DISPLAY
       unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+      # The server answers clients before the game is started on it.
+      until timeout 10 xdotool getdisplaygeometry >/dev/null 2>&1; do
+        [ "$SECONDS" -ge "$deadline" ] && fail "Xvfb on $DISPLAY does not answer within $kWait s"
+        sleep 0.1
+      done
       echo "ok: Xvfb on $DISPLAY (attempt $attempt)"
       return 0
     fi
