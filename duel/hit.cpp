@@ -1,6 +1,9 @@
 // The second half of a player's turn: flares against the missile, the flight
 // of flares, missile and shots, shot against shot, and the hits; with the
 // box tests that decide every contact.
+#include <algorithm>
+#include <array>
+
 #include "duel/debris.h"
 #include "duel/match.h"
 #include "duel/turn.h"
@@ -87,16 +90,73 @@ void TakeHit(Player& o, std::uint8_t shooter) {
   }
 }
 
+// The other side's active shots by 8 by 8 cell of the field, each cell's
+// slots in index order, so that a shot is compared only with the few enemy
+// shots that can lie under its top-left point. Coordinates beyond the grid
+// wrap onto it; that only adds candidates, which the box test turns away.
+struct ShotGrid {
+  static constexpr int kColumns = 64;
+  static constexpr int kRows = 32;
+  static constexpr std::uint16_t kNone = 256;
+  std::array<std::uint16_t, kColumns * kRows> head{};  // lowest slot in the cell
+  std::array<std::uint16_t, 256> next{};               // next higher slot in its cell
+};
+ShotGrid Grid;
+
+int CellOf(int x, int y) {
+  return ((y >> 3) & (ShotGrid::kRows - 1)) * ShotGrid::kColumns +
+         ((x >> 3) & (ShotGrid::kColumns - 1));
+}
+
+void FillGrid(const Player& o) {
+  Grid.head.fill(ShotGrid::kNone);
+  for (int l = static_cast<int>(o.shots.size()) - 1; l >= 0; --l) {
+    const Shot& t = o.shots[static_cast<std::size_t>(l)];
+    if (t.active == 0) continue;
+    std::uint16_t& head = Grid.head[static_cast<std::size_t>(CellOf(t.x, t.y))];
+    Grid.next[static_cast<std::size_t>(l)] = head;
+    head = static_cast<std::uint16_t>(l);
+  }
+}
+
+// The lowest slot of the cell below limit whose shot is still active and
+// lies under s, or limit.
+std::uint16_t FirstInCell(const Shot& s, const Player& o, int cell, std::uint16_t limit) {
+  for (std::uint16_t l = Grid.head[static_cast<std::size_t>(cell)]; l < limit; l = Grid.next[l]) {
+    const Shot& t = o.shots[l];
+    if (t.active != 0 && HIT_ShotOnShot(s, t)) return l;
+  }
+  return limit;
+}
+
+// The lowest slot of O that s meets: the one the pass over all 256 slots in
+// index order would find first. HIT_ShotOnShot needs t.x in s.x - 7 ..
+// s.x - 1 and t.y in s.y - 5 .. s.y - 1, which lie in at most two columns
+// and two rows of cells.
+std::uint16_t FirstMet(const Shot& s, const Player& o) {
+  if (s.x == 0 || s.y == 0) return ShotGrid::kNone;
+  const int left = std::max(s.x - 7, 0) >> 3;
+  const int right = (s.x - 1) >> 3;
+  const int top = std::max(s.y - 5, 0) >> 3;
+  const int bottom = (s.y - 1) >> 3;
+  std::uint16_t found = ShotGrid::kNone;
+  for (int row = top; row <= bottom; ++row) {
+    for (int column = left; column <= right; ++column) {
+      found = FirstInCell(s, o, CellOf(column << 3, row << 3), found);
+    }
+  }
+  return found;
+}
+
 // Both shots end. The enemy slot goes back to its owner's muzzle at once, so
 // that whichever turn fires it next starts it there.
 void MeetEnemyShots(Shot& s, Player& p, Player& o) {
-  for (Shot& t : o.shots) {
-    if (t.active != 0 && s.active != 0 && HIT_ShotOnShot(s, t)) {
-      Deactivate(s, p);
-      Deactivate(t, o);
-      PlaceAtMuzzle(t, o);
-    }
-  }
+  const std::uint16_t l = FirstMet(s, o);
+  if (l == ShotGrid::kNone) return;
+  Shot& t = o.shots[l];
+  Deactivate(s, p);
+  Deactivate(t, o);
+  PlaceAtMuzzle(t, o);
 }
 
 // A shot the enemy has just met may still strike the ship in this pass;
@@ -163,6 +223,7 @@ void MATCH_Fly(Player& p, Player& o, std::uint8_t index) {
 }
 
 void MATCH_MoveShots(Player& p, Player& o, std::uint8_t index) {
+  FillGrid(o);  // O's shots only end during P's pass; they do not move
   for (Shot& s : p.shots) {
     if (s.active != 0) {
       MoveShot(s, p, o, index);
