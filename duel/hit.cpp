@@ -1,11 +1,9 @@
 // The second half of a player's turn: flares against the missile, the flight
 // of flares, missile and shots, shot against shot, and the hits; with the
 // box tests that decide every contact.
-#include <algorithm>
-#include <array>
-
 #include "duel/debris.h"
 #include "duel/match.h"
+#include "duel/shot_index.h"
 #include "duel/turn.h"
 #include "gfx/jxv.h"
 
@@ -90,69 +88,11 @@ void TakeHit(Player& o, std::uint8_t shooter) {
   }
 }
 
-// The other side's active shots by 8 by 8 cell of the field, each cell's
-// slots in index order, so that a shot is compared only with the few enemy
-// shots that can lie under its top-left point. Coordinates beyond the grid
-// wrap onto it; that only adds candidates, which the box test turns away.
-struct ShotGrid {
-  static constexpr int kColumns = 64;
-  static constexpr int kRows = 32;
-  static constexpr std::uint16_t kNone = 256;
-  std::array<std::uint16_t, kColumns * kRows> head{};  // lowest slot in the cell
-  std::array<std::uint16_t, 256> next{};               // next higher slot in its cell
-};
-ShotGrid Grid;
-
-int CellOf(int x, int y) {
-  return ((y >> 3) & (ShotGrid::kRows - 1)) * ShotGrid::kColumns +
-         ((x >> 3) & (ShotGrid::kColumns - 1));
-}
-
-void FillGrid(const Player& o) {
-  Grid.head.fill(ShotGrid::kNone);
-  for (int l = static_cast<int>(o.shots.size()) - 1; l >= 0; --l) {
-    const Shot& t = o.shots[static_cast<std::size_t>(l)];
-    if (t.active == 0) continue;
-    std::uint16_t& head = Grid.head[static_cast<std::size_t>(CellOf(t.x, t.y))];
-    Grid.next[static_cast<std::size_t>(l)] = head;
-    head = static_cast<std::uint16_t>(l);
-  }
-}
-
-// The lowest slot of the cell below limit whose shot is still active and
-// lies under s, or limit.
-std::uint16_t FirstInCell(const Shot& s, const Player& o, int cell, std::uint16_t limit) {
-  for (std::uint16_t l = Grid.head[static_cast<std::size_t>(cell)]; l < limit; l = Grid.next[l]) {
-    const Shot& t = o.shots[l];
-    if (t.active != 0 && HIT_ShotOnShot(s, t)) return l;
-  }
-  return limit;
-}
-
-// The lowest slot of O that s meets: the one the pass over all 256 slots in
-// index order would find first. HIT_ShotOnShot needs t.x in s.x - 7 ..
-// s.x - 1 and t.y in s.y - 5 .. s.y - 1, which lie in at most two columns
-// and two rows of cells.
-std::uint16_t FirstMet(const Shot& s, const Player& o) {
-  if (s.x == 0 || s.y == 0) return ShotGrid::kNone;
-  const int left = std::max(s.x - 7, 0) >> 3;
-  const int right = (s.x - 1) >> 3;
-  const int top = std::max(s.y - 5, 0) >> 3;
-  const int bottom = (s.y - 1) >> 3;
-  std::uint16_t found = ShotGrid::kNone;
-  for (int row = top; row <= bottom; ++row) {
-    for (int column = left; column <= right; ++column) {
-      found = FirstInCell(s, o, CellOf(column << 3, row << 3), found);
-    }
-  }
-  return found;
-}
-
 // Both shots end. The enemy slot goes back to its owner's muzzle at once, so
 // that whichever turn fires it next starts it there.
 void MeetEnemyShots(Shot& s, Player& p, Player& o) {
-  const std::uint16_t l = FirstMet(s, o);
-  if (l == ShotGrid::kNone) return;
+  const std::uint16_t l = HIT_FirstShotUnder(s, o);
+  if (l == kNoShot) return;
   Shot& t = o.shots[l];
   Deactivate(s, p);
   Deactivate(t, o);
@@ -180,16 +120,15 @@ bool HIT_PointInBox(std::uint16_t bx, std::uint16_t by, std::uint16_t px, std::u
   return bx < px && px < bx + 8 && by < py && py < by + 8;
 }
 
+// The four points are the corners of two columns and two rows: one of them
+// lies inside when a column and a row both do.
 bool HIT_ShipStruck(const Player& ship, std::uint16_t bx, std::uint16_t by) {
   if (ship.destroyed != 0) return false;
   const auto right = static_cast<std::uint16_t>(ship.x + 8);
   const auto lower = static_cast<std::uint16_t>(ship.y + 8);
-  return HIT_PointInBox(bx, by, ship.x, ship.y) || HIT_PointInBox(bx, by, right, ship.y) ||
-         HIT_PointInBox(bx, by, ship.x, lower) || HIT_PointInBox(bx, by, right, lower);
-}
-
-bool HIT_ShotOnShot(const Shot& s, const Shot& t) {
-  return t.x < s.x && s.x < t.x + 8 && t.y < s.y && s.y < t.y + 6;
+  const bool column = (bx < ship.x && ship.x < bx + 8) || (bx < right && right < bx + 8);
+  const bool row = (by < ship.y && ship.y < by + 8) || (by < lower && lower < by + 8);
+  return column && row;
 }
 
 bool FLARES_AllGone(const Player& player) {
@@ -223,7 +162,7 @@ void MATCH_Fly(Player& p, Player& o, std::uint8_t index) {
 }
 
 void MATCH_MoveShots(Player& p, Player& o, std::uint8_t index) {
-  FillGrid(o);  // O's shots only end during P's pass; they do not move
+  HIT_IndexShots(o);  // O's shots only end during P's pass; they do not move
   for (Shot& s : p.shots) {
     if (s.active != 0) {
       MoveShot(s, p, o, index);
