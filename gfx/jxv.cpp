@@ -67,6 +67,18 @@ void Overlay8(std::uint8_t* dst, const std::uint8_t* src) {
   std::memcpy(dst, &row, 8);
 }
 
+// Fewer than eight pixels of a picture over eight of the buffer: the bytes
+// past the picture's row count as colour 0, so the buffer keeps them. The
+// eight bytes must lie in one row of the buffer.
+void OverlayShort(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
+  Pixels8 picture{};
+  Pixels8 under;
+  std::memcpy(&picture, src, n);
+  std::memcpy(&under, dst, 8);
+  const Pixels8 row = picture | (under & reinterpret_cast<Pixels8>(picture == 0));
+  std::memcpy(dst, &row, 8);
+}
+
 // Copies one row of a picture, skipping colour 0 when transparent.
 void BlitRow(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, bool transparent) {
   if (!transparent) {
@@ -102,8 +114,16 @@ void Blit(int x, int y, const std::uint8_t* picture, int w, int h, bool transpar
     for (int row = top; row < bottom; ++row, dst += kScreenWidth, src += w) Overlay8(dst, src);
     return;
   }
+  const auto n = static_cast<std::size_t>(right - left);
+  if (transparent && n < 8 && x + left + 8 <= kScreenWidth) {
+    // The letters and digits of the 6 by 6 styles.
+    for (int row = top; row < bottom; ++row, dst += kScreenWidth, src += w) {
+      OverlayShort(dst, src, n);
+    }
+    return;
+  }
   for (int row = top; row < bottom; ++row, dst += kScreenWidth, src += w) {
-    BlitRow(dst, src, static_cast<std::size_t>(right - left), transparent);
+    BlitRow(dst, src, n, transparent);
   }
 }
 }  // namespace
