@@ -2,6 +2,7 @@
 #include "gfx/jxv.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -67,13 +68,19 @@ void Overlay8(std::uint8_t* dst, const std::uint8_t* src) {
   std::memcpy(dst, &row, 8);
 }
 
-// Fewer than eight pixels of a picture over eight of the buffer: the bytes
-// past the picture's row count as colour 0, so the buffer keeps them. The
-// eight bytes must lie in one row of the buffer.
+// Four to eight pixels of a picture over eight of the buffer: the bytes past
+// the picture's row count as colour 0, so the buffer keeps them. The row is
+// read as two words that overlap where it is shorter than eight, and the
+// eight bytes of the buffer must lie in one of its rows.
 void OverlayShort(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
-  Pixels8 picture{};
+  std::uint32_t low = 0;
+  std::uint32_t high = 0;
+  std::memcpy(&low, src, 4);
+  std::memcpy(&high, src + n - 4, 4);
+  const std::uint64_t word = std::uint64_t{low} | std::uint64_t{high} << (8 * (n - 4));
+  Pixels8 picture;
   Pixels8 under;
-  std::memcpy(&picture, src, n);
+  std::memcpy(&picture, &word, 8);
   std::memcpy(&under, dst, 8);
   const Pixels8 row = picture | (under & reinterpret_cast<Pixels8>(picture == 0));
   std::memcpy(dst, &row, 8);
@@ -115,7 +122,8 @@ void Blit(int x, int y, const std::uint8_t* picture, int w, int h, bool transpar
     return;
   }
   const auto n = static_cast<std::size_t>(right - left);
-  if (transparent && n < 8 && x + left + 8 <= kScreenWidth) {
+  const bool littleEndian = std::endian::native == std::endian::little;
+  if (littleEndian && transparent && n >= 4 && n < 8 && x + left + 8 <= kScreenWidth) {
     // The letters and digits of the 6 by 6 styles.
     for (int row = top; row < bottom; ++row, dst += kScreenWidth, src += w) {
       OverlayShort(dst, src, n);
