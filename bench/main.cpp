@@ -6,8 +6,12 @@
 // --data names the folder with the game's data files (default: the build's);
 // --plot-data writes the sweeps there for bench/plot.sh. After the usual
 // report the bench prints the two ratios its targets are set on.
+//
+// Every benchmark is repeated and the repetitions of all of them run in a
+// random interleaving (unless the command line says otherwise), so that the
+// floor and the match frames are measured side by side under the same load
+// of the machine; the ratios compare medians.
 #include <benchmark/benchmark.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -22,36 +26,43 @@
 namespace {
 // Points of the sweeps: shots per side, and stars.
 constexpr std::uint16_t kShotSteps[] = {0, 1, 8, 16, 32, 64, 96, 128, 160, 192, 224, 255};
-constexpr std::uint16_t kStarSteps[] = {1, 100, 1000, 2000, 3000, 4000, 5000,
-                                        6000, 7000, 8000, 9000, 10000};
+constexpr std::uint16_t kStarSteps[] = {1,    100,  1000, 2000, 3000, 4000,
+                                        5000, 6000, 7000, 8000, 9000, 10000};
 
+// The loop variable of a benchmark loop only counts the iterations.
 void Floor(benchmark::State& state) {
-  for (auto _ : state) SCENE_FloorFrame();
+  for (auto _ : state) SCENE_FloorFrame();  // NOLINT(clang-analyzer-deadcode.DeadStores)
 }
 
 void MatchFrames(benchmark::State& state, SceneSpec spec) {
   const Scene scene = SCENE_Build(spec);
-  for (auto _ : state) SCENE_MatchFrame(scene);
+  for (auto _ : state) SCENE_MatchFrame(scene);  // NOLINT(clang-analyzer-deadcode.DeadStores)
+}
+
+constexpr int kTargetRepetitions = 9;
+constexpr int kSweepRepetitions = 3;
+
+void Set(benchmark::internal::Benchmark* b, int repetitions) {
+  b->Unit(benchmark::kMicrosecond)->Repetitions(repetitions)->ReportAggregatesOnly(true);
 }
 
 void Register() {
-  // The three frames the targets compare come first, side by side.
-  benchmark::RegisterBenchmark("Floor", Floor)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("WorstFrame", MatchFrames, kWorstScene)
-      ->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("QuietFrame", MatchFrames, kQuietScene)
-      ->Unit(benchmark::kMicrosecond);
+  // The three frames the targets compare.
+  Set(benchmark::RegisterBenchmark("Floor", Floor), kTargetRepetitions);
+  Set(benchmark::RegisterBenchmark("WorstFrame", MatchFrames, kWorstScene), kTargetRepetitions);
+  Set(benchmark::RegisterBenchmark("QuietFrame", MatchFrames, kQuietScene), kTargetRepetitions);
+  // The worst case with fewer shots, and with fewer stars.
   for (const std::uint16_t shots : kShotSteps) {
     SceneSpec spec = kWorstScene;
     spec.shotsPerSide = shots;
-    benchmark::RegisterBenchmark(("Shots/" + std::to_string(shots)).c_str(), MatchFrames, spec)
-        ->Unit(benchmark::kMicrosecond);
+    const std::string name = "Shots/" + std::to_string(shots);
+    Set(benchmark::RegisterBenchmark(name.c_str(), MatchFrames, spec), kSweepRepetitions);
   }
   for (const std::uint16_t stars : kStarSteps) {
     SceneSpec spec = kWorstScene;
     spec.stars = stars;
-    benchmark::RegisterBenchmark(("Stars/" + std::to_string(stars)).c_str(), MatchFrames, spec)
-        ->Unit(benchmark::kMicrosecond);
+    const std::string name = "Stars/" + std::to_string(stars);
+    Set(benchmark::RegisterBenchmark(name.c_str(), MatchFrames, spec), kSweepRepetitions);
   }
 }
 
@@ -76,6 +87,13 @@ int main(int argc, char** argv) {
   std::string dataDir = TakeFlag(args, "--data");
   const std::string plotData = TakeFlag(args, "--plot-data");
   if (dataDir.empty()) dataDir = STARDUEL_DATA_DIR;
+  bool interleaving = false;
+  for (const char* arg : args) {
+    interleaving = interleaving ||
+                   std::string_view(arg).rfind("--benchmark_enable_random_interleaving", 0) == 0;
+  }
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  if (!interleaving) args.push_back(interleave.data());
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;

@@ -1,5 +1,6 @@
 #include "bench/report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <utility>
@@ -17,13 +18,27 @@ long ArgumentOf(const std::string& name, const std::string& family) {
   if (name.rfind(family + "/", 0) != 0) return -1;
   return std::stol(name.substr(family.size() + 1));
 }
+
+// The frames of the targets first, then each sweep by its argument; the
+// repetitions ran in a random order.
+bool ReportsBefore(const std::string& a, const std::string& b) {
+  auto rank = [](const std::string& name) {
+    if (name == "Floor") return std::pair<int, long>{0, 0};
+    if (name == "WorstFrame") return std::pair<int, long>{1, 0};
+    if (name == "QuietFrame") return std::pair<int, long>{2, 0};
+    if (const long shots = ArgumentOf(name, "Shots"); shots >= 0) return std::pair{3, shots};
+    if (const long stars = ArgumentOf(name, "Stars"); stars >= 0) return std::pair{4, stars};
+    return std::pair<int, long>{5, 0};
+  };
+  return rank(a) < rank(b);
+}
 }  // namespace
 
 void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
   ConsoleReporter::ReportRuns(runs);
   for (const Run& run : runs) {
     if (run.error_occurred) continue;
-    const std::string name = run.run_name.str();
+    const std::string name = run.run_name.function_name;  // without "/repeats:N"
     const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
     if (run.run_type == Run::RT_Aggregate && !median) continue;
     if (!micros_.contains(name)) order_.push_back(name);
@@ -94,6 +109,7 @@ void SummaryReporter::WriteTable() const {
 
 void SummaryReporter::Finalize() {
   ConsoleReporter::Finalize();
+  std::stable_sort(order_.begin(), order_.end(), ReportsBefore);
   PrintRatios();
   if (dataDir_.empty()) return;
   WriteSweep("Shots", "shots.dat");

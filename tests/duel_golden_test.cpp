@@ -295,7 +295,7 @@ int Active(const Player& p) {
 // struck nothing: those an enemy shot met (as the one met or the meeting one).
 int ShotDown(const Player& was, const Player& other, const Player& now) {
   int n = 0;
-  const int v = was.shotVelocity;
+  const std::int8_t v = was.shotVelocity;  // signed: the sums below sign-extend it
   for (std::size_t k = 0; k < was.shots.size(); ++k) {
     const Shot& s = was.shots[k];
     if (s.active == 0 || now.shots[k].active != 0) continue;

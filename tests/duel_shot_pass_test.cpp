@@ -37,7 +37,7 @@ void ReferencePass(Player& p, Player& o, std::uint8_t index) {
       }
     }
     const bool struck = HIT_ShipStruck(o, s.x, s.y);
-    const int v = p.shotVelocity;
+    const std::int8_t v = p.shotVelocity;  // signed: the sums below sign-extend it
     if (s.x + 8 < 320 - v && s.x > std::abs(v) && !struck && s.active != 0) {
       s.x = static_cast<std::uint16_t>(s.x + v);
       continue;
