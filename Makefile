@@ -4,6 +4,7 @@
 #             that runs the suite again and each fuzzer for 60 seconds
 # make fuzz   builds the fuzzers and runs each for FUZZ_SECONDS (default 60)
 # make soak   the soak test at full length: SOAK_FRAMES (default 1,000,000)
+# make bench  builds the frame bench, runs it and redraws docs/performance.png
 BUILD ?= build
 FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
@@ -12,7 +13,7 @@ TEST_FUZZ_SECONDS ?= 60
 SOAK_FRAMES ?= 1000000
 SOAK_SEED ?= 1
 
-.PHONY: all deps configure build run test test-sanitized fuzz-build fuzz soak clean
+.PHONY: all deps configure build run test test-sanitized fuzz-build fuzz soak bench clean
 
 all: build
 
@@ -49,6 +50,9 @@ fuzz: fuzz-build
 soak: build
 	STARDUEL_SOAK_FRAMES=$(SOAK_FRAMES) STARDUEL_SOAK_SEED=$(SOAK_SEED) \
 	  $(BUILD)/tests/starduel_tests --gtest_filter='Soak.RandomPlay*'
+
+bench: build
+	bench/plot.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD)

@@ -3,6 +3,7 @@
 // box tests that decide every contact.
 #include "duel/debris.h"
 #include "duel/match.h"
+#include "duel/shot_index.h"
 #include "duel/turn.h"
 #include "gfx/jxv.h"
 
@@ -90,13 +91,12 @@ void TakeHit(Player& o, std::uint8_t shooter) {
 // Both shots end. The enemy slot goes back to its owner's muzzle at once, so
 // that whichever turn fires it next starts it there.
 void MeetEnemyShots(Shot& s, Player& p, Player& o) {
-  for (Shot& t : o.shots) {
-    if (t.active != 0 && s.active != 0 && HIT_ShotOnShot(s, t)) {
-      Deactivate(s, p);
-      Deactivate(t, o);
-      PlaceAtMuzzle(t, o);
-    }
-  }
+  const std::uint16_t l = HIT_FirstShotUnder(s, o);
+  if (l == kNoShot) return;
+  Shot& t = o.shots[l];
+  Deactivate(s, p);
+  Deactivate(t, o);
+  PlaceAtMuzzle(t, o);
 }
 
 // A shot the enemy has just met may still strike the ship in this pass;
@@ -120,16 +120,15 @@ bool HIT_PointInBox(std::uint16_t bx, std::uint16_t by, std::uint16_t px, std::u
   return bx < px && px < bx + 8 && by < py && py < by + 8;
 }
 
+// The four points are the corners of two columns and two rows: one of them
+// lies inside when a column and a row both do.
 bool HIT_ShipStruck(const Player& ship, std::uint16_t bx, std::uint16_t by) {
   if (ship.destroyed != 0) return false;
   const auto right = static_cast<std::uint16_t>(ship.x + 8);
   const auto lower = static_cast<std::uint16_t>(ship.y + 8);
-  return HIT_PointInBox(bx, by, ship.x, ship.y) || HIT_PointInBox(bx, by, right, ship.y) ||
-         HIT_PointInBox(bx, by, ship.x, lower) || HIT_PointInBox(bx, by, right, lower);
-}
-
-bool HIT_ShotOnShot(const Shot& s, const Shot& t) {
-  return t.x < s.x && s.x < t.x + 8 && t.y < s.y && s.y < t.y + 6;
+  const bool column = (bx < ship.x && ship.x < bx + 8) || (bx < right && right < bx + 8);
+  const bool row = (by < ship.y && ship.y < by + 8) || (by < lower && lower < by + 8);
+  return column && row;
 }
 
 bool FLARES_AllGone(const Player& player) {
@@ -163,6 +162,7 @@ void MATCH_Fly(Player& p, Player& o, std::uint8_t index) {
 }
 
 void MATCH_MoveShots(Player& p, Player& o, std::uint8_t index) {
+  HIT_IndexShots(o);  // O's shots only end during P's pass; they do not move
   for (Shot& s : p.shots) {
     if (s.active != 0) {
       MoveShot(s, p, o, index);

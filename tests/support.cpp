@@ -11,6 +11,7 @@
 
 #include "files/log.h"
 #include "gfx/jxv.h"
+#include "gfx/stars.h"
 #include "gfx/text.h"
 #include "gfx/vga.h"
 #include "shell/random.h"
@@ -48,6 +49,7 @@ void ResetProgramGlobals() {
     *set = ImageSet{};
   }
   RandomSeed = 0;
+  Stars = nullptr;  // the records lived in the previous machine's memory
 }
 
 int RunOnMachine(const std::function<void()>& body, const HL_Options& options) {
