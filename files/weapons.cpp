@@ -81,41 +81,61 @@ int DigitValue(char c, int base) {
   return v < base ? v : -1;
 }
 
-// An optional sign, then decimal digits or "$" and hexadecimal digits, within
-// the signed 32-bit range; nothing else may follow.
-std::optional<std::int32_t> ParseInteger(const std::string& token) {
-  std::size_t at = 0;
-  const bool negative = !token.empty() && token[0] == '-';
-  if (!token.empty() && (token[0] == '-' || token[0] == '+')) ++at;
-  int base = 10;
-  if (at < token.size() && token[at] == '$') {
-    base = 16;
-    ++at;
+// The characters of a number as they are read, with no limit on how many:
+// an optional sign, then decimal digits or "$" and hexadecimal digits,
+// within the signed 32-bit range; nothing else may follow.
+class NumberScan {
+ public:
+  void Take(char c) {
+    const bool first = taken_++ == 0;
+    if (first && (c == '-' || c == '+')) {
+      negative_ = c == '-';
+      signed_ = true;
+      return;
+    }
+    if (c == '$' && base_ == 10 && !digits_ && taken_ == (signed_ ? 2 : 1)) {
+      base_ = 16;
+      return;
+    }
+    const int digit = DigitValue(c, base_);
+    if (digit < 0) {
+      bad_ = true;
+      return;
+    }
+    digits_ = true;
+    // Past 2^31 the number is out of range whatever follows; stop growing.
+    if (magnitude_ <= kLimit) magnitude_ = magnitude_ * base_ + digit;
   }
-  if (at == token.size()) return std::nullopt;
-  std::int64_t magnitude = 0;
-  for (; at < token.size(); ++at) {
-    const int digit = DigitValue(token[at], base);
-    if (digit < 0) return std::nullopt;
-    magnitude = magnitude * base + digit;
-    if (magnitude > std::int64_t{1} << 31) return std::nullopt;
+  bool Empty() const { return taken_ == 0; }
+  std::optional<std::int32_t> Value() const {
+    if (bad_ || !digits_) return std::nullopt;
+    const std::int64_t value = negative_ ? -magnitude_ : magnitude_;
+    if (value > INT32_MAX || value < INT32_MIN) return std::nullopt;
+    return static_cast<std::int32_t>(value);
   }
-  const std::int64_t value = negative ? -magnitude : magnitude;
-  if (value > INT32_MAX || value < INT32_MIN) return std::nullopt;
-  return static_cast<std::int32_t>(value);
-}
+
+ private:
+  static constexpr std::int64_t kLimit = std::int64_t{1} << 31;
+  std::size_t taken_ = 0;
+  bool negative_ = false;
+  bool signed_ = false;
+  int base_ = 10;
+  bool digits_ = false;
+  bool bad_ = false;
+  std::int64_t magnitude_ = 0;
+};
 
 // A number line; the low 8 bits of the value are stored.
 std::uint8_t ReadNumberLine() {
   if (Input.failed) return 0;
   while (Peek() != kEnd && Peek() <= 0x20) Skip();
-  std::string token;
+  NumberScan number;
   while (Peek() > 0x20) {
-    if (token.size() < 64) token += static_cast<char>(Peek());
+    number.Take(static_cast<char>(Peek()));
     Skip();
   }
-  if (token.empty()) return 0;  // the data ended before a number
-  const auto value = ParseInteger(token);
+  if (number.Empty()) return 0;  // the data ended before a number
+  const auto value = number.Value();
   SkipLine();
   if (!value) {
     Input.failed = true;

@@ -1,5 +1,6 @@
 #include "fuzz/fuzz_support.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -34,6 +35,20 @@ void ForgetMachineMemory() {
 }
 }  // namespace
 
+// The program's console (standard output) would print a fatal message on
+// most runs; it goes to /dev/null unless STARDUEL_FUZZ_CONSOLE is set.
+// libFuzzer reports on standard error, which stays.
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  if (std::getenv("STARDUEL_FUZZ_CONSOLE") == nullptr) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, STDOUT_FILENO);
+      close(null);
+    }
+  }
+  return 0;
+}
+
 int FUZZ_RunWithFile(const char* name, const std::uint8_t* data, std::size_t size,
                      const std::function<void()>& body) {
   const std::string path = WorkDir() + "/" + name;
@@ -49,5 +64,6 @@ int FUZZ_RunWithFile(const char* name, const std::uint8_t* data, std::size_t siz
     return 0;
   });
   ForgetMachineMemory();
+  FUZZ_Check(status == 0 || status == 1);
   return status;
 }

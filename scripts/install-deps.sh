@@ -7,7 +7,7 @@ packages=(
   libsdl2-dev libx11-dev libpng-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   console-setup-linux
   xvfb xauth xdotool imagemagick
-  gnuplot-nox
+  valgrind gnuplot-nox
 )
 missing=()
 for p in "${packages[@]}"; do

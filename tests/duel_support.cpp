@@ -7,6 +7,7 @@
 #include "duel/match.h"
 #include "files/weapons.h"
 #include "gfx/jxv.h"
+#include "gfx/stars.h"
 #include "gfx/text.h"
 #include "gfx/vga.h"
 #include "input/kbd.h"
@@ -110,6 +111,8 @@ void RunDuel(DuelRun& run) {
   };
   run.status = RunOnMachine(
       [&run] {
+        Stars = nullptr;  // any earlier stars went with the earlier machine
+        StarsInUse = 0;
         SHELL_FillOneThirdTable();
         TimerOption = 1;
         RetraceOption = 0;

@@ -61,7 +61,7 @@ struct DuelRun {
   const std::array<Player, 2>& After(std::size_t update) const { return seen.at(update); }
 };
 // Runs one match from a reset with the globals the duel reads in their
-// start state: seed 0, timer on, retrace off, empty debris.
+// start state: seed 0, no stars, timer on, retrace off, empty debris.
 void RunDuel(DuelRun& run);
 
 // The random sequence, stepped on its own.

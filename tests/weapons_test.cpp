@@ -67,9 +67,14 @@ TEST(Weapons, NumberLines) {
       {"GUN\r\n12 rounds\r\n$0A\r\n$FF\r\n", "GUN", 12, 10, -1},
       {"GUN\r\n  +7\t\r\n-3\r\n255\r\n", "GUN", 7, 253, -1},
       {"GUN\r\n300\r\n$7fffffff\r\n-2147483648\r\n", "GUN", 44, 255, 0},
+      {"GUN\r\n" + std::string(100, '0') + "12\r\n2\r\n3\r\n", "GUN", 12, 2, 3},
       {"GUN\r\n\r\n\r\n1\r\n2\r\n3\r\n", "GUN", 1, 2, 3},  // blank lines before a number
       {"ABCDEFGHIJKLMNOPQRST\r\n1\r\n2\r\n3\r\n", "ABCDEFGHIJKLMNO", 1, 2, 3},
       {"  SPACED  \r1\r2\r3\r", "  SPACED  ", 1, 2, 3},  // CR alone ends lines too
+      // Leading zeros count for nothing, however many.
+      {"GUN\r\n" + std::string(70, '0') + "7\r\n-" + std::string(100, '0') + "2\r\n$" +
+           std::string(80, '0') + "1f\r\n",
+       "GUN", 7, 254, 31},
   };
   for (const ValueCase& c : cases) {
     const std::string file = FirstWeapon(c.lines);
@@ -83,10 +88,14 @@ TEST(Weapons, NumberLines) {
 }
 
 TEST(Weapons, BadNumbersStopTheProgram) {
-  for (const char* lines :
-       {"GUN\r\n12x\r\n2\r\n3\r\n", "GUN\r\n1\r\n2\r\n\r\n",  // empty velocity
-        "GUN\r\n2147483648\r\n2\r\n3\r\n", "GUN\r\n$\r\n2\r\n3\r\n", "GUN\r\n-\r\n2\r\n3\r\n",
-        "GUN\r\n1\r\n$FG\r\n3\r\n", "GUN\r\n1\r\n2\r\n3-\r\n"}) {
+  const std::string zeros(64, '0');
+  for (const std::string& lines : std::vector<std::string>{
+           "GUN\r\n12x\r\n2\r\n3\r\n", "GUN\r\n1\r\n2\r\n\r\n",  // empty velocity
+           "GUN\r\n2147483648\r\n2\r\n3\r\n", "GUN\r\n$\r\n2\r\n3\r\n", "GUN\r\n-\r\n2\r\n3\r\n",
+           "GUN\r\n1\r\n$FG\r\n3\r\n", "GUN\r\n1\r\n2\r\n3-\r\n",
+           // A character stuck to the digits is an error however far it lies.
+           "GUN\r\n" + zeros + "x\r\n2\r\n3\r\n", "GUN\r\n1\r\n$" + zeros + "1g\r\n3\r\n",
+           "GUN\r\n1\r\n2\r\n1" + zeros + "\r\n"}) {
     const std::string file = FirstWeapon(lines);
     const Outcome o = LoadWeapons(&file);
     EXPECT_EQ(o.status, 1) << lines;

@@ -36,6 +36,17 @@ bool PCM_KeyStrokeQueued();
 // Wakes a thread that waits for key strokes (set by a backend that waits).
 void PCM_SetKeyStrokeNotifier(void (*notify)());
 
+// The emulated display's retrace bit: set during the last `retrace` units of
+// every `period` units of time. A poll that would repeat the previous answer
+// first waits for the change: the answer is then the changed bit, and
+// waitUntil says when that change happens (nothing when no wait is needed).
+struct PCM_RetracePoll {
+  bool active;
+  std::optional<std::uint64_t> waitUntil;
+};
+PCM_RetracePoll PCM_PollRetrace(std::uint64_t now, std::uint64_t period, std::uint64_t retrace,
+                                std::optional<bool>& lastPoll);
+
 // Set-1 make codes of keys the common code and the backends name.
 constexpr std::uint8_t kScanLShift = 0x2A;
 constexpr std::uint8_t kScanRShift = 0x36;

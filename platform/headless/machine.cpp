@@ -177,15 +177,10 @@ const std::uint8_t* PC_VideoMemory() { return machine.video.data(); }
 // poll that would repeat the previous answer jumps the clock to the change.
 bool PC_RetraceActive() {
   CheckQuit();
-  const std::uint64_t phase = machine.clock % kRefreshUnits;
-  bool active = phase >= kRefreshUnits - kRetraceUnits;
-  if (machine.lastRetracePoll == active) {
-    const std::uint64_t start = machine.clock - phase;
-    machine.clock = active ? start + kRefreshUnits : start + kRefreshUnits - kRetraceUnits;
-    active = !active;
-  }
-  machine.lastRetracePoll = active;
-  return active;
+  const PCM_RetracePoll poll =
+      PCM_PollRetrace(machine.clock, kRefreshUnits, kRetraceUnits, machine.lastRetracePoll);
+  if (poll.waitUntil) machine.clock = *poll.waitUntil;
+  return poll.active;
 }
 
 bool PC_KeyStrokeWaiting() {

@@ -195,18 +195,10 @@ const std::uint8_t* PC_VideoMemory() { return machine.video.data(); }
 // sleeps until the bit changes and returns the changed bit.
 bool PC_RetraceActive() {
   CheckQuit();
-  const std::uint64_t dots = DotsAt(NanosecondsSinceStart());
-  const std::uint64_t phase = dots % kRefreshDots;
-  bool active = phase >= kRefreshDots - kRetraceDots;
-  if (machine.lastRetracePoll == active) {
-    const std::uint64_t periodStart = dots - phase;
-    const std::uint64_t change =
-        active ? periodStart + kRefreshDots : periodStart + kRefreshDots - kRetraceDots;
-    std::this_thread::sleep_until(TimeOfDot(change));
-    active = !active;
-  }
-  machine.lastRetracePoll = active;
-  return active;
+  const PCM_RetracePoll poll = PCM_PollRetrace(DotsAt(NanosecondsSinceStart()), kRefreshDots,
+                                               kRetraceDots, machine.lastRetracePoll);
+  if (poll.waitUntil) std::this_thread::sleep_until(TimeOfDot(*poll.waitUntil));
+  return poll.active;
 }
 
 bool PC_KeyStrokeWaiting() {

@@ -195,7 +195,7 @@ std::string MessageText(const std::string& console) {
 // without a display gets the one line main prints. SDL falls back to drivers
 // that draw nowhere; those count as no display unless SDL_VIDEODRIVER names
 // them.
-bool StartVideo(std::string* reason) {
+bool StartVideoOnce(std::string* reason) {
   std::fflush(stderr);
   const int savedError = dup(STDERR_FILENO);
   const int quiet = open("/dev/null", O_WRONLY);
@@ -220,6 +220,19 @@ bool StartVideo(std::string* reason) {
     return false;
   }
   return true;
+}
+
+// A display that is named but does not answer at once (a window system
+// still starting, or a busy machine) gets a few more tries.
+bool StartVideo(std::string* reason) {
+  const bool displayNamed =
+      std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+  const int attempts = displayNamed ? 5 : 1;
+  for (int attempt = 1;; ++attempt) {
+    if (StartVideoOnce(reason)) return true;
+    if (attempt >= attempts) return false;
+    SDL_Delay(200);
+  }
 }
 }  // namespace
 

@@ -105,6 +105,37 @@ void UploadPicture(const WIN_Display& display) {
   PCM_ToArgb(display.pixels.data(), display.registers.data(), win.argb.data());
   SDL_UpdateTexture(win.source, nullptr, win.argb.data(), kWidth * 4);
 }
+
+// True when the renderer draws with OpenGL emulated on the processor (as
+// under a virtual X server without a GPU): SDL's own software renderer then
+// does the same work for a fraction of the processor time.
+bool EmulatedOpenGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  const std::string name = info.name != nullptr ? info.name : "";
+  if (name.rfind("opengl", 0) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (getString == nullptr) return false;
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* renderer_name = getString(kGlRenderer);
+  if (renderer_name == nullptr) return false;
+  const std::string gl(reinterpret_cast<const char*>(renderer_name));
+  return gl.find("llvmpipe") != std::string::npos || gl.find("softpipe") != std::string::npos ||
+         gl.find("swrast") != std::string::npos;
+}
+
+SDL_Renderer* CreateRenderer() {
+  SDL_Renderer* renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (renderer == nullptr) renderer = SDL_CreateRenderer(win.window, -1, 0);
+  // A renderer the user chose through SDL's own setting is kept as it is.
+  if (renderer != nullptr && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr &&
+      EmulatedOpenGl(renderer)) {
+    SDL_DestroyRenderer(renderer);
+    renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
+  }
+  return renderer;
+}
 }  // namespace
 
 bool WIN_Open(std::string* error) {
@@ -117,8 +148,7 @@ bool WIN_Open(std::string* error) {
     return false;
   }
   SDL_SetWindowMinimumSize(win.window, kBaseWidth, kBaseHeight);
-  win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_PRESENTVSYNC);
-  if (win.renderer == nullptr) win.renderer = SDL_CreateRenderer(win.window, -1, 0);
+  win.renderer = CreateRenderer();
   if (win.renderer == nullptr) {
     *error = std::string("cannot draw into the window: ") + SDL_GetError();
     WIN_Close();
