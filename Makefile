@@ -41,7 +41,7 @@ test-sanitized: fuzz-build
 
 # One clang build with the sanitizers serves the fuzzers and the sanitized suite.
 fuzz-build: deps
-	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DSTARDUEL_FUZZ=ON -DSTARDUEL_WINDOW=OFF
+	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DSTARDUEL_FUZZ=ON -DSTARDUEL_WINDOW=OFF -DSTARDUEL_BENCH=OFF
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
 fuzz: fuzz-build
