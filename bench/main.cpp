@@ -35,8 +35,8 @@ void Floor(benchmark::State& state) {
   for (auto _ : state) SCENE_FloorFrame();  // NOLINT(clang-analyzer-deadcode.DeadStores)
 }
 
-void MatchFrames(benchmark::State& state, SceneSpec spec) {
-  const Scene scene = SCENE_Build(spec);
+void MatchFrames(benchmark::State& state, SceneRecipe recipe) {
+  const Scene scene = SCENE_Build(recipe);
   for (auto _ : state) SCENE_MatchFrame(scene);  // NOLINT(clang-analyzer-deadcode.DeadStores)
 }
 
@@ -54,16 +54,16 @@ void Register() {
   Set(benchmark::RegisterBenchmark("QuietFrame", MatchFrames, kQuietScene), kTargetRepetitions);
   // The worst case with fewer shots, and with fewer stars.
   for (const std::uint16_t shots : kShotSteps) {
-    SceneSpec spec = kWorstScene;
-    spec.shotsPerSide = shots;
+    SceneRecipe recipe = kWorstScene;
+    recipe.shotsPerSide = shots;
     const std::string name = "Shots/" + std::to_string(shots);
-    Set(benchmark::RegisterBenchmark(name.c_str(), MatchFrames, spec), kSweepRepetitions);
+    Set(benchmark::RegisterBenchmark(name.c_str(), MatchFrames, recipe), kSweepRepetitions);
   }
   for (const std::uint16_t stars : kStarSteps) {
-    SceneSpec spec = kWorstScene;
-    spec.stars = stars;
+    SceneRecipe recipe = kWorstScene;
+    recipe.stars = stars;
     const std::string name = "Stars/" + std::to_string(stars);
-    Set(benchmark::RegisterBenchmark(name.c_str(), MatchFrames, spec), kSweepRepetitions);
+    Set(benchmark::RegisterBenchmark(name.c_str(), MatchFrames, recipe), kSweepRepetitions);
   }
 }
 

@@ -79,19 +79,19 @@ bool SCENE_StartUp() {
          Loaded("NUM6X6.JXV", DigitImages);
 }
 
-Scene SCENE_Build(const SceneSpec& spec) {
+Scene SCENE_Build(const SceneRecipe& recipe) {
   if (Stars != nullptr) STARS_Done();
-  STARS_Init(spec.stars);
+  STARS_Init(recipe.stars);
   MATCH_Reset();  // full shields and hulls, the reset's weapons
   RoundClock = kRoundSeconds;
   MatchResult = 255;
-  SpreadShots(Players[0], spec.shotsPerSide, 1);
-  SpreadShots(Players[1], spec.shotsPerSide, 2);
-  if (spec.flares) ReleaseFlares(Players[1]);
+  SpreadShots(Players[0], recipe.shotsPerSide, 1);
+  SpreadShots(Players[1], recipe.shotsPerSide, 2);
+  if (recipe.flares) ReleaseFlares(Players[1]);
   Debris = {};
-  if (spec.debris) DEBRIS_Start(100, 80, JXV_Frame(ShipImages, 0, 16, 16));
+  if (recipe.debris) DEBRIS_Start(100, 80, JXV_Frame(ShipImages, 0, 16, 16));
   Scene scene;
-  scene.spec = spec;
+  scene.recipe = recipe;
   scene.players = Players;
   scene.debris = Debris;
   scene.roundClock = RoundClock;
@@ -116,7 +116,7 @@ void SCENE_MatchFrame(const Scene& scene) {
   SCENE_Restore(scene);
   STARS_Draw();
   MATCH_Draw();
-  if (scene.spec.debris) DEBRIS_Step();
+  if (scene.recipe.debris) DEBRIS_Step();
   NUM_DrawNumber(152, 0, RoundClock, RoundClock <= 10 ? 1 : 0);
   VGA_Present();
   PCM_ToArgb(PC_VideoMemory(), PC_ColourRegisters(), Argb.data());

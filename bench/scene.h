@@ -9,7 +9,7 @@
 #include "duel/debris.h"
 #include "duel/player.h"
 
-struct SceneSpec {
+struct SceneRecipe {
   std::uint16_t shotsPerSide = 0;  // active shots of each player, spread over the field
   std::uint16_t stars = 100;
   bool flares = false;  // the second player's 50 flares in flight
@@ -17,7 +17,7 @@ struct SceneSpec {
 };
 
 struct Scene {
-  SceneSpec spec;
+  SceneRecipe recipe;
   std::array<Player, 2> players{};
   std::array<DebrisParticle, 257> debris{};
   std::uint16_t roundClock = 0;
@@ -25,14 +25,14 @@ struct Scene {
 };
 
 // The worst case the game can show, and a quiet match.
-constexpr SceneSpec kWorstScene = {255, 10000, true, true};
-constexpr SceneSpec kQuietScene = {3, 100, false, false};
+constexpr SceneRecipe kWorstScene = {255, 10000, true, true};
+constexpr SceneRecipe kQuietScene = {3, 100, false, false};
 
 // Loads the game's data files from the current folder as start-up does;
 // false, with a message on standard error, when one is missing.
 bool SCENE_StartUp();
-// Sets up the records and the starfield for the spec and snapshots them.
-Scene SCENE_Build(const SceneSpec& spec);
+// Sets up the records and the starfield for the recipe and snapshots them.
+Scene SCENE_Build(const SceneRecipe& recipe);
 // Puts the records back as the snapshot holds them; the stars fly on, as
 // their work per frame does not depend on where they are.
 void SCENE_Restore(const Scene& scene);

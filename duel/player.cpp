@@ -78,9 +78,9 @@ void MATCH_Reset() {
 
 void MATCH_InstallWeapon(Player& player, std::uint8_t weapon) {
   if (weapon >= WeaponTable.size()) return;  // no such row: the record keeps its weapon
-  const WeaponSpec& spec = WeaponTable[weapon];
-  player.fireDelay = spec.fireDelay;
-  player.shotImage = spec.image;
-  player.shotVelocity = spec.velocity;
-  player.weaponName.Assign(spec.name.View());
+  const WeaponSpec& row = WeaponTable[weapon];
+  player.fireDelay = row.fireDelay;
+  player.shotImage = row.image;
+  player.shotVelocity = row.velocity;
+  player.weaponName.Assign(row.name.View());
 }
