@@ -7,7 +7,8 @@ set multiplot layout 1,2 title "Processor time of one match frame (median), agai
 set grid
 set key bottom right
 set ylabel "us per frame"
-set yrange [0:2.4 * floor]
+set yrange [0:*]
+set offsets 0, 0, graph 0.1, 0
 set xlabel "active shots of each player (10000 stars)"
 set xrange [0:255]
 plot data."/shots.dat" using 1:2 with linespoints pt 7 ps 0.6 lw 2 title "worst case, fewer shots", \

@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -87,6 +88,11 @@ int main(int argc, char** argv) {
   std::string dataDir = TakeFlag(args, "--data");
   const std::string plotData = TakeFlag(args, "--plot-data");
   if (dataDir.empty()) dataDir = STARDUEL_DATA_DIR;
+  if (!std::filesystem::is_directory(dataDir)) {
+    std::fprintf(stderr, "starduel_bench: no data folder %s (the build's data target makes it)\n",
+                 dataDir.c_str());
+    return 2;
+  }
   bool interleaving = false;
   for (const char* arg : args) {
     interleaving = interleaving ||

@@ -6,8 +6,8 @@ set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 [ $# -gt 0 ] && shift
 cd "$(dirname "$0")/.."
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
+out="$build/bench-data"  # kept, so that the plot can be drawn again from it
+mkdir -p "$out"
 "$build/bench/starduel_bench" --plot-data="$out" "$@" | tee "$out/report.txt"
 gnuplot -e "data='$out'; png='docs/performance.png'; floor=$(cat "$out/floor.dat")" \
   bench/frame_cost.gp
