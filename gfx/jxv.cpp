@@ -59,10 +59,15 @@ using Pixels8 = std::uint8_t __attribute__((vector_size(8)));
 // Eight pixels of a picture over eight of the buffer: where the picture holds
 // 0 the buffer keeps its byte, so the row ends up exactly as a pixel-by-pixel
 // copy that skips colour 0 leaves it.
+// A row of eight 0s leaves the buffer as it is and is not touched at all:
+// most rows of the small pictures (shots, the missile) are empty.
 void Overlay8(std::uint8_t* dst, const std::uint8_t* src) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, src, 8);
+  if (word == 0) return;
   Pixels8 picture;
   Pixels8 under;
-  std::memcpy(&picture, src, 8);
+  std::memcpy(&picture, &word, 8);
   std::memcpy(&under, dst, 8);
   const Pixels8 row = picture | (under & reinterpret_cast<Pixels8>(picture == 0));
   std::memcpy(dst, &row, 8);
