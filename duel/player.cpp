@@ -8,52 +8,71 @@ std::uint16_t RoundClock = 0;
 std::uint8_t MatchResult = 255;
 
 namespace {
-// Up, down, left, right, fire, then six keys that travel with the map but
-// are read by nothing.
-constexpr KeyMap kFirstKeys = {0x48, 0x50, 0x4B, 0x4D, 0x1D, 0x36, 0x02, 0x03, 0x04, 0x05, 0x06};
-constexpr KeyMap kSecondKeys = {0x11, 0x1F, 0x1E, 0x20, 0x38, 0x2A, 0x07, 0x08, 0x09, 0x0A, 0x0B};
+// The start values of each side. The key maps give up, down, left, right,
+// fire, then six keys that travel with the map but are read by nothing.
+struct StartValues {
+  const char* name;
+  std::uint16_t x;
+  std::uint16_t minX;
+  std::uint16_t maxX;
+  std::int8_t muzzleDX;
+  std::uint8_t hasMissile;
+  std::uint8_t missileImage;
+  const char* secondaryName;
+  std::uint8_t hasFlares;
+  std::uint16_t statusX;
+  std::uint8_t shipFrameCount;  // the second side's keeps the two animations nine frames apart
+  KeyMap keys;
+  std::uint8_t defaultWeapon;
+};
+constexpr std::array<StartValues, 2> kStart = {{
+    {.name = "HUNTER",
+     .x = 50,
+     .minX = 4,
+     .maxX = 120,
+     .muzzleDX = 16,
+     .hasMissile = 1,
+     .missileImage = 10,
+     .secondaryName = "MISSILE",
+     .hasFlares = 0,
+     .statusX = 0,
+     .shipFrameCount = 0,
+     .keys = {0x48, 0x50, 0x4B, 0x4D, 0x1D, 0x36, 0x02, 0x03, 0x04, 0x05, 0x06},
+     .defaultWeapon = 6},
+    {.name = "MINER",
+     .x = 150,
+     .minX = 145,
+     .maxX = 300,
+     .muzzleDX = -8,
+     .hasMissile = 0,
+     .missileImage = 0,
+     .secondaryName = "NOTHING",
+     .hasFlares = 1,
+     .statusX = 255,
+     .shipFrameCount = 9,
+     .keys = {0x11, 0x1F, 0x1E, 0x20, 0x38, 0x2A, 0x07, 0x08, 0x09, 0x0A, 0x0B},
+     .defaultWeapon = 0},
+}};
 
-constexpr std::uint8_t kFirstDefaultWeapon = 6;
-constexpr std::uint8_t kSecondDefaultWeapon = 0;
-
-void SetFirstPlayer(Player& p) {
-  p.name.Assign("HUNTER");
+void SetPlayer(Player& p, std::uint8_t side) {
+  const StartValues& v = kStart[side];
+  p.name.Assign(v.name);
   p.shieldLevel = 8;
   p.hull = 8;
-  p.x = 50;
+  p.x = v.x;
   p.y = 92;
-  p.minX = 4;
-  p.maxX = 120;
-  p.muzzleDX = 16;
+  p.minX = v.minX;
+  p.maxX = v.maxX;
+  p.muzzleDX = v.muzzleDX;
   p.muzzleDY = 4;
-  p.hasMissile = 1;
-  p.missileImage = 10;
-  p.secondaryName.Assign("MISSILE");
-  p.hasFlares = 0;
-  p.statusX = 0;
-  p.shipFrameCount = 0;
-  p.side = 0;
-  p.keys = kFirstKeys;
-}
-
-void SetSecondPlayer(Player& p) {
-  p.name.Assign("MINER");
-  p.shieldLevel = 8;
-  p.hull = 8;
-  p.x = 150;
-  p.y = 92;
-  p.minX = 145;
-  p.maxX = 300;
-  p.muzzleDX = -8;
-  p.muzzleDY = 4;
-  p.hasMissile = 0;
-  p.missileImage = 0;
-  p.secondaryName.Assign("NOTHING");
-  p.hasFlares = 1;
-  p.statusX = 255;
-  p.shipFrameCount = 9;  // keeps the two ship animations nine frames apart
-  p.side = 1;
-  p.keys = kSecondKeys;
+  p.hasMissile = v.hasMissile;
+  p.missileImage = v.missileImage;
+  p.secondaryName.Assign(v.secondaryName);
+  p.hasFlares = v.hasFlares;
+  p.statusX = v.statusX;
+  p.shipFrameCount = v.shipFrameCount;
+  p.side = side;
+  p.keys = v.keys;
 }
 
 // Inactive slots wait at the muzzle, so a slot that is fired starts there.
@@ -69,11 +88,11 @@ void PlaceShotsAtMuzzle(Player& p) {
 
 void MATCH_Reset() {
   for (Player& p : Players) p = Player{};
-  SetFirstPlayer(Players[0]);
-  SetSecondPlayer(Players[1]);
+  for (std::uint8_t side = 0; side < 2; ++side) SetPlayer(Players[side], side);
   for (Player& p : Players) PlaceShotsAtMuzzle(p);
-  MATCH_InstallWeapon(Players[0], kFirstDefaultWeapon);
-  MATCH_InstallWeapon(Players[1], kSecondDefaultWeapon);
+  for (std::uint8_t side = 0; side < 2; ++side) {
+    MATCH_InstallWeapon(Players[side], kStart[side].defaultWeapon);
+  }
 }
 
 void MATCH_InstallWeapon(Player& player, std::uint8_t weapon) {
