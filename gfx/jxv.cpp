@@ -56,14 +56,12 @@ void LoadFrames(PC_File file, std::string_view name, ImageSet& set) {
 // Eight pixels side by side, for the compiler's vector operations.
 using Pixels8 = std::uint8_t __attribute__((vector_size(8)));
 
-// Eight pixels of a picture over eight of the buffer: where the picture holds
-// 0 the buffer keeps its byte, so the row ends up exactly as a pixel-by-pixel
-// copy that skips colour 0 leaves it.
-// A row of eight 0s leaves the buffer as it is and is not touched at all:
-// most rows of the small pictures (shots, the missile) are empty.
-void Overlay8(std::uint8_t* dst, const std::uint8_t* src) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, src, 8);
+// Eight pixels of a picture, as one word, over eight of the buffer: where the
+// picture holds 0 the buffer keeps its byte, so the row ends up exactly as a
+// pixel-by-pixel copy that skips colour 0 leaves it. A row of eight 0s is not
+// touched at all: most rows of the small pictures (shots, the missile) are
+// empty.
+void OverlayWord(std::uint8_t* dst, std::uint64_t word) {
   if (word == 0) return;
   Pixels8 picture;
   Pixels8 under;
@@ -71,6 +69,12 @@ void Overlay8(std::uint8_t* dst, const std::uint8_t* src) {
   std::memcpy(&under, dst, 8);
   const Pixels8 row = picture | (under & reinterpret_cast<Pixels8>(picture == 0));
   std::memcpy(dst, &row, 8);
+}
+
+void Overlay8(std::uint8_t* dst, const std::uint8_t* src) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, src, 8);
+  OverlayWord(dst, word);
 }
 
 // Four to eight pixels of a picture over eight of the buffer: the bytes past
@@ -82,13 +86,7 @@ void OverlayShort(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
   std::uint32_t high = 0;
   std::memcpy(&low, src, 4);
   std::memcpy(&high, src + n - 4, 4);
-  const std::uint64_t word = std::uint64_t{low} | std::uint64_t{high} << (8 * (n - 4));
-  Pixels8 picture;
-  Pixels8 under;
-  std::memcpy(&picture, &word, 8);
-  std::memcpy(&under, dst, 8);
-  const Pixels8 row = picture | (under & reinterpret_cast<Pixels8>(picture == 0));
-  std::memcpy(dst, &row, 8);
+  OverlayWord(dst, std::uint64_t{low} | std::uint64_t{high} << (8 * (n - 4)));
 }
 
 // Copies one row of a picture, skipping colour 0 when transparent.
