@@ -118,6 +118,7 @@ void WIN_StartMachine(std::uint32_t wakeEvent) {
   PCM_Reset(kDefaultFreeMemory);
   PCM_SetKeyStrokeNotifier(WakeWaiter);
   machine.start = Clock::now();
+  WIN_StartFrameTimes();
   Publish();
 }
 
@@ -135,6 +136,7 @@ int WIN_RunProgram() {
     status = 1;
   }
   std::fflush(stdout);
+  WIN_WriteFrameTimes();
   programEnded = true;
   SDL_Event event{};
   event.type = wakeEventType;
@@ -184,6 +186,7 @@ const std::uint8_t* PC_ColourRegisters() { return machine.registers.data(); }
 // at its own refresh, so frames it has no time for are simply not shown.
 void PC_WriteVideoMemory(const std::uint8_t* pixels) {
   CheckQuit();
+  WIN_NoteFrame();
   std::memcpy(machine.video.data(), pixels, kScreenBytes);
   Publish();
 }

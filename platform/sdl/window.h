@@ -40,6 +40,14 @@ bool WIN_TakeDisplay(WIN_Display* display);
 // The main thread has taken the wake event; the next change posts another.
 void WIN_WakeHandled();
 
+// ---- frame pacing record, opt-in (frame_times.cpp) ---------------------------
+// Starts recording when STARDUEL_FRAME_TIMES names a file.
+void WIN_StartFrameTimes();
+// Notes the time of a video-memory write (program thread).
+void WIN_NoteFrame();
+// Writes the intervals between the writes to the file, once the program ended.
+void WIN_WriteFrameTimes();
+
 // ---- keys (keymap.cpp) ------------------------------------------------------
 // The PC key at the physical position of a host key, with the host layout's
 // unshifted character for letters, digits and space; nothing for keys the PC
