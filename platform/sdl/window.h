@@ -60,8 +60,10 @@ bool WIN_Open(std::string* error);
 void WIN_Close();
 void WIN_Show(bool visible);
 bool WIN_Visible();
-// Draws the display scaled into the window and presents it with vsync.
-void WIN_Present(const WIN_Display& display);
+// Draws the display scaled into the window and presents it (with vsync where
+// the renderer has it). whole: the window lost its pixels (uncovered,
+// resized, newly shown), so all of it is drawn again.
+void WIN_Present(const WIN_Display& display, bool whole);
 // The host display's refresh period in seconds (1/60 when it is unknown).
 double WIN_RefreshSeconds();
 void WIN_ToggleFullscreen();
