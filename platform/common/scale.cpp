@@ -49,14 +49,15 @@ void BlendRows(const std::uint32_t* first, const std::uint32_t* second, std::uin
 
 // One source row across the output width: each source pixel copied into its
 // run of output columns, then the few columns that blend two mixed.
-// The common window widths 320 and 640 take every source pixel once or twice.
+// The common window widths 320 and 640 show every source column once or
+// twice, unmixed.
 void WidenRow(const PCM_Scaler& scaler, const std::uint8_t* source, const Colours& colours,
               std::uint32_t* out) {
-  if (scaler.width == kWidth && scaler.blendedColumns.empty()) {
+  if (scaler.evenRun == 1) {
     for (std::size_t x = 0; x < kWidth; ++x) out[x] = colours[source[x]];
     return;
   }
-  if (scaler.width == 2 * kWidth && scaler.blendedColumns.empty()) {
+  if (scaler.evenRun == 2) {
     for (std::size_t x = 0; x < kWidth; ++x) {
       const std::uint64_t colour = colours[source[x]];
       const std::uint64_t pair = colour | colour << 32;
@@ -98,29 +99,30 @@ bool Holds(const PCM_Scaler& scaler, int row) {
 }
 }  // namespace
 
-// Sampling in 16.16 fixed point: output pixel i has its centre at i + 1/2,
-// which lies at (i + 1/2) * enlarged / output in the enlarged picture, whose
-// pixel centres are at j + 1/2. Centres before the first or after the last
-// pixel's take that pixel alone.
+// Output pixel i has its centre at i + 1/2, which lies at
+// (i + 1/2) * enlarged / output in the enlarged picture, whose pixel centres
+// are at j + 1/2: at j + f with j + f = ((2i + 1) * enlarged - output) /
+// (2 * output), computed exactly in integers, f rounded down to 1/128.
+// Centres before the first or after the last pixel's take that pixel alone.
 std::vector<PCM_Tap> PCM_AxisTaps(int size, int factor, int output) {
   const std::int64_t enlarged = std::int64_t{size} * factor;
-  const std::int64_t step = (enlarged << 16) / output;
-  const std::int64_t start = (step + 1) / 2 - (1 << 15);
+  const std::int64_t denominator = std::int64_t{2} * output;
   std::vector<PCM_Tap> taps(static_cast<std::size_t>(output));
   for (std::size_t i = 0; i < taps.size(); ++i) {
-    const std::int64_t at = start + static_cast<std::int64_t>(i) * step;
+    const std::int64_t numerator =
+        (2 * static_cast<std::int64_t>(i) + 1) * enlarged - std::int64_t{output};
     std::int64_t index = 0;
-    std::uint32_t weight = 0;
-    if (at >= 0) {
-      index = at >> 16;
-      weight = static_cast<std::uint32_t>(at >> (16 - kWeightBits)) & (kWeightOne - 1);
-      if (index >= enlarged - 1) {
-        index = enlarged - 1;
-        weight = 0;
-      }
+    std::int64_t weight = 0;
+    if (numerator > 0) {
+      index = numerator / denominator;
+      weight = (numerator % denominator) * kWeightOne / denominator;
+    }
+    if (index >= enlarged - 1) {
+      index = enlarged - 1;
+      weight = 0;
     }
     const auto first = static_cast<std::uint16_t>(index / factor);
-    const auto second = static_cast<std::uint16_t>(std::min(index + 1, enlarged - 1) / factor);
+    const auto second = static_cast<std::uint16_t>((index + 1) / factor);
     if (second == first) weight = 0;
     taps[i] = PCM_Tap{first, weight == 0 ? first : second, static_cast<std::uint8_t>(weight)};
   }
@@ -140,6 +142,13 @@ void PCM_PrepareScaler(PCM_Scaler* scaler, int width, int height, int factorX, i
           PCM_BlendedColumn{static_cast<std::uint16_t>(x), columns[x]});
     }
   }
+  const auto even = [&](std::uint16_t n) {
+    return std::all_of(scaler->columnRun.begin(), scaler->columnRun.end(),
+                       [n](std::uint16_t run) { return run == n; });
+  };
+  scaler->evenRun = 0;
+  if (scaler->blendedColumns.empty() && even(1)) scaler->evenRun = 1;
+  if (scaler->blendedColumns.empty() && even(2)) scaler->evenRun = 2;
   scaler->rows = PCM_AxisTaps(kHeight, factorY, height);
   scaler->widened.assign(static_cast<std::size_t>(width) * 2, 0);
 }

@@ -32,10 +32,11 @@ struct PCM_Scaler {
   int height = 0;
   std::array<std::uint16_t, 320> columnRun{};     // output columns that show each source column
   std::vector<PCM_BlendedColumn> blendedColumns;  // the columns that blend two, in order
-  std::vector<PCM_Tap> rows;                      // one per output row
-  std::vector<std::uint32_t> widened;             // a row of width pixels for each slot
-  std::array<int, 2> slotRow{};                   // the source row each slot holds, -1 none
-  std::array<const std::uint32_t*, 2> slotAt{};   // where that row is: widened or the output
+  int evenRun = 0;            // 1 or 2 when every source column shows that often, unmixed; else 0
+  std::vector<PCM_Tap> rows;  // one per output row
+  std::vector<std::uint32_t> widened;            // a row of width pixels for each slot
+  std::array<int, 2> slotRow{};                  // the source row each slot holds, -1 none
+  std::array<const std::uint32_t*, 2> slotAt{};  // where that row is: widened or the output
 };
 
 // The taps of an axis of `size` source pixels enlarged `factor` times and
