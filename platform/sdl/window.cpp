@@ -55,6 +55,7 @@ struct Surface {
   PCM_Scaler scaler;
   // What the surface shows, to find the rows that changed.
   bool showing = false;
+  bool sendWhole = false;  // the bars too are to be sent to the screen
   std::array<std::uint8_t, 768> registers{};
   std::array<std::uint8_t, kScreenBytes> pixels{};
   std::vector<SDL_Rect> bands;  // the rows drawn this time, as rectangles
@@ -184,21 +185,26 @@ bool DirectLayout(const SDL_Surface* target) {
 }
 
 // A new surface (the first, or one after a change of size) is all black, and
-// the scaler and the staging surface follow its place's size.
+// the scaler and the staging surface follow its place's size. Until that
+// has worked the surface counts as not drawn, so the next present tries
+// again rather than write into a surface of another layout or size.
 bool PrepareSurface(SDL_Surface* target, const SDL_Rect& place) {
-  surface.drawn = target;
-  surface.drawnWidth = target->w;
-  surface.drawnHeight = target->h;
+  surface.drawn = nullptr;
   surface.showing = false;
+  surface.sendWhole = true;
   SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
   PCM_PrepareScaler(&surface.scaler, place.w, place.h, FactorX(place), FactorY(place));
   if (surface.staging != nullptr) SDL_FreeSurface(surface.staging);
   surface.staging = nullptr;
-  if (DirectLayout(target)) return true;
-  surface.staging =
-      SDL_CreateRGBSurfaceWithFormat(0, place.w, place.h, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (surface.staging == nullptr) return false;
-  SDL_SetSurfaceBlendMode(surface.staging, SDL_BLENDMODE_NONE);
+  if (!DirectLayout(target)) {
+    surface.staging =
+        SDL_CreateRGBSurfaceWithFormat(0, place.w, place.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (surface.staging == nullptr) return false;
+    SDL_SetSurfaceBlendMode(surface.staging, SDL_BLENDMODE_NONE);
+  }
+  surface.drawn = target;
+  surface.drawnWidth = target->w;
+  surface.drawnHeight = target->h;
   return true;
 }
 
@@ -217,18 +223,18 @@ std::array<bool, kHeight> ChangedRows(const WIN_Display& display) {
 void FindBands(const std::array<bool, kHeight>& changed, const SDL_Rect& place) {
   surface.bands.clear();
   const std::vector<PCM_Tap>& rows = surface.scaler.rows;
-  for (int y = 0; y < place.h;) {
-    const auto touched = [&](int row) {
-      const PCM_Tap tap = rows[static_cast<std::size_t>(row)];
-      return changed[tap.first] || changed[tap.second];
-    };
+  const auto touched = [&](std::size_t y) {
+    return changed[rows[y].first] || changed[rows[y].second];
+  };
+  for (std::size_t y = 0; y < rows.size();) {
     if (!touched(y)) {
       ++y;
       continue;
     }
-    const int first = y;
-    while (y < place.h && touched(y)) ++y;
-    surface.bands.push_back(SDL_Rect{place.x, place.y + first, place.w, y - first});
+    const std::size_t first = y;
+    while (y < rows.size() && touched(y)) ++y;
+    surface.bands.push_back(
+        SDL_Rect{place.x, place.y + static_cast<int>(first), place.w, static_cast<int>(y - first)});
   }
 }
 
@@ -266,6 +272,7 @@ void PresentOnSurface(const WIN_Display& display, bool whole) {
   const bool fresh = target != surface.drawn || target->w != surface.drawnWidth ||
                      target->h != surface.drawnHeight;
   if ((fresh || whole) && !PrepareSurface(target, place)) return;
+  if (surface.scaler.width != place.w || surface.scaler.height != place.h) return;
   FindBands(ChangedRows(display), place);
   if (!ScaleBands(display, target, place)) {
     surface.showing = false;
@@ -274,8 +281,8 @@ void PresentOnSurface(const WIN_Display& display, bool whole) {
   surface.showing = true;
   surface.registers = display.registers;
   surface.pixels = display.pixels;
-  if (fresh || whole) {
-    SDL_UpdateWindowSurface(win.window);
+  if (surface.sendWhole) {
+    if (SDL_UpdateWindowSurface(win.window) == 0) surface.sendWhole = false;
   } else if (!surface.bands.empty()) {
     SDL_UpdateWindowSurfaceRects(win.window, surface.bands.data(),
                                  static_cast<int>(surface.bands.size()));
