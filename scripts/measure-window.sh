@@ -59,8 +59,8 @@ trap cleanup EXIT
 
 # A free display number from 200 up; Xvfb tells the one it took.
 start_xvfb() {
-  local attempt number deadline
-  for attempt in 1 2 3 4 5 6 7 8; do
+  local number deadline
+  for _ in 1 2 3 4 5 6 7 8; do
     number=$((200 + RANDOM % 800))
     [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] && continue
     : >"$work/display"
@@ -73,7 +73,8 @@ start_xvfb() {
       sleep 0.1
     done
     if [ -s "$work/display" ]; then
-      export DISPLAY=":$(head -n 1 "$work/display")"
+      DISPLAY=":$(head -n 1 "$work/display")"
+      export DISPLAY
       unset WAYLAND_DISPLAY SDL_VIDEODRIVER
       until timeout 10 xdotool getdisplaygeometry >/dev/null 2>&1; do
         [ "$SECONDS" -ge "$deadline" ] && fail "Xvfb on $DISPLAY does not answer"
@@ -115,7 +116,9 @@ thread_ticks() {
 now_ns() { date +%s%N; }
 
 start_xvfb
-mkdir -p "$work/run" && cp -R "$build/data/." "$work/run/" || fail "cannot copy the data folder"
+if ! mkdir -p "$work/run" || ! cp -R "$build/data/." "$work/run/"; then
+  fail "cannot copy the data folder"
+fi
 frames="$work/frames.txt"
 (cd "$work/run" && STARDUEL_FRAME_TIMES="$frames" exec "$game" >"$work/game.out" 2>"$work/game.err") &
 game_pid=$!
