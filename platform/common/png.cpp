@@ -26,13 +26,18 @@ bool PCM_WritePng(const std::string& path, const std::uint8_t* pixels,
   return ok != 0;
 }
 
-void PCM_ToArgb(const std::uint8_t* pixels, const std::uint8_t* colourRegisters,
-                std::uint32_t* argb) {
+std::array<std::uint32_t, 256> PCM_ArgbColours(const std::uint8_t* colourRegisters) {
   std::array<std::uint32_t, 256> colours{};
   for (std::size_t i = 0; i < colours.size(); ++i) {
     const std::uint8_t* c = colourRegisters + i * 3;
     colours[i] = 0xFF000000U | static_cast<std::uint32_t>(PCM_Expand6(c[0])) << 16 |
                  static_cast<std::uint32_t>(PCM_Expand6(c[1])) << 8 | PCM_Expand6(c[2]);
   }
+  return colours;
+}
+
+void PCM_ToArgb(const std::uint8_t* pixels, const std::uint8_t* colourRegisters,
+                std::uint32_t* argb) {
+  const std::array<std::uint32_t, 256> colours = PCM_ArgbColours(colourRegisters);
   for (std::size_t i = 0; i < kScreenBytes; ++i) argb[i] = colours[pixels[i]];
 }

@@ -2,6 +2,13 @@
 // handed to the main thread for display, a VGA display clock at 70.0863 Hz
 // for the retrace bit, the BIOS tick count on the host's steady clock, and a
 // key-stroke wait that the main thread wakes.
+#ifdef __linux__
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -92,6 +99,44 @@ void CheckQuit() {
   throw PC_HostQuit{};
 }
 
+// The program's thread sleeps until each change of the retrace bit, and a
+// frame is presented the moment the retrace ends, so how late the host wakes
+// it is how late the frame comes. Its timers get 1 us of slack instead of
+// 50, and it asks the scheduler for a short slice (Linux 6.12 and later),
+// so that on a busy processor it does not wait for another task's whole
+// slice (about 3 ms) to run: it runs for tens of microseconds per wake-up.
+// Where the host does not allow either, the program runs as it is.
+#ifdef __linux__
+// The kernel's struct sched_attr in its first version (48 bytes); the C
+// library declares neither it nor the calls.
+struct SchedulingAttributes {
+  std::uint32_t size;
+  std::uint32_t policy;
+  std::uint64_t flags;
+  std::int32_t nice;
+  std::uint32_t priority;
+  std::uint64_t runtime;
+  std::uint64_t deadline;
+  std::uint64_t period;
+};
+static_assert(sizeof(SchedulingAttributes) == 48);
+#endif
+
+void AskForPromptWakeUps() {
+#ifdef __linux__
+  constexpr unsigned long kSlackNanoseconds = 1000;
+  constexpr std::uint64_t kSliceNanoseconds = 100000;  // the shortest the kernel grants
+  prctl(PR_SET_TIMERSLACK, kSlackNanoseconds, 0, 0, 0);
+  SchedulingAttributes attributes{};
+  if (syscall(SYS_sched_getattr, 0, &attributes, sizeof attributes, 0) != 0) return;
+  if (attributes.policy != SCHED_OTHER) return;  // a policy the user set stays, nice as well
+  attributes.size = sizeof attributes;
+  attributes.flags = 0;
+  attributes.runtime = kSliceNanoseconds;
+  syscall(SYS_sched_setattr, 0, &attributes, 0);
+#endif
+}
+
 std::uint64_t NanosecondsSinceStart() {
   const auto elapsed = Clock::now() - machine.start;
   return static_cast<std::uint64_t>(
@@ -118,10 +163,12 @@ void WIN_StartMachine(std::uint32_t wakeEvent) {
   PCM_Reset(kDefaultFreeMemory);
   PCM_SetKeyStrokeNotifier(WakeWaiter);
   machine.start = Clock::now();
+  WIN_StartFrameTimes();
   Publish();
 }
 
 int WIN_RunProgram() {
+  AskForPromptWakeUps();
   int status = 0;
   try {
     status = SHELL_Main();
@@ -135,6 +182,7 @@ int WIN_RunProgram() {
     status = 1;
   }
   std::fflush(stdout);
+  WIN_WriteFrameTimes();
   programEnded = true;
   SDL_Event event{};
   event.type = wakeEventType;
@@ -184,6 +232,7 @@ const std::uint8_t* PC_ColourRegisters() { return machine.registers.data(); }
 // at its own refresh, so frames it has no time for are simply not shown.
 void PC_WriteVideoMemory(const std::uint8_t* pixels) {
   CheckQuit();
+  WIN_NoteFrame();
   std::memcpy(machine.video.data(), pixels, kScreenBytes);
   Publish();
 }

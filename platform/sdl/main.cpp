@@ -146,7 +146,7 @@ int PresentIfDue() {
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(host.nextPresent - now);
     return static_cast<int>(std::max<std::chrono::milliseconds::rep>(1, wait.count()));
   }
-  WIN_Present(host.display);
+  WIN_Present(host.display, host.redraw);
   host.fresh = host.redraw = false;
   const auto gap = std::chrono::duration<double>(WIN_RefreshSeconds() * 0.75);
   host.nextPresent = now + std::chrono::duration_cast<Clock::duration>(gap);

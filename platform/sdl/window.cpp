@@ -5,14 +5,22 @@
 // that place with linear filtering. Every source pixel thus keeps hard edges
 // and the same size; only its border may blend into one row or column.
 // Letterboxed in black when the window's shape differs.
+//
+// A GPU renderer does both steps with textures. Where the renderer would be
+// SDL's software one, there is no renderer: the picture is scaled here,
+// straight into the window's own surface (shared memory on X11), and only
+// the rows that changed since the last present are scaled and sent again.
 #include "platform/sdl/window.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <vector>
 
 #include "platform/common/png.h"
+#include "platform/common/scale.h"
 
 namespace {
 constexpr int kWidth = 320;
@@ -36,6 +44,23 @@ struct Window {
   std::array<std::uint32_t, kScreenBytes> argb{};
 };
 Window win;
+
+// Drawing into the window's surface, without a renderer.
+struct Surface {
+  bool used = false;
+  SDL_Surface* drawn = nullptr;  // the surface drawn last, with its size
+  int drawnWidth = 0;
+  int drawnHeight = 0;
+  SDL_Surface* staging = nullptr;  // 32-bit ARGB, for a surface of another layout
+  PCM_Scaler scaler;
+  // What the surface shows, to find the rows that changed.
+  bool showing = false;
+  bool sendWhole = false;  // the bars too are to be sent to the screen
+  std::array<std::uint8_t, 768> registers{};
+  std::array<std::uint8_t, kScreenBytes> pixels{};
+  std::vector<SDL_Rect> bands;  // the rows drawn this time, as rectangles
+};
+Surface surface;
 
 // The largest whole multiple of 320 by 240 (up to 4) that fits the desktop.
 int InitialFactor() {
@@ -86,6 +111,10 @@ int WholeFactor(int target, int size, int limit) {
   return std::clamp(factor, 1, std::max(1, limit / size));
 }
 
+// The whole factors of the enlarged picture for a place.
+int FactorX(const SDL_Rect& place) { return WholeFactor(place.w, kWidth, win.maxTexture); }
+int FactorY(const SDL_Rect& place) { return WholeFactor(place.h, kHeight, win.maxTexture); }
+
 bool EnsureScaled(int width, int height) {
   if (win.scaled != nullptr && win.scaledWidth == width && win.scaledHeight == height) return true;
   if (win.scaled != nullptr) SDL_DestroyTexture(win.scaled);
@@ -125,16 +154,139 @@ bool EmulatedOpenGl(SDL_Renderer* renderer) {
          gl.find("swrast") != std::string::npos;
 }
 
+bool IsSoftware(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
+// A GPU renderer, or none when the pixels are better drawn here: when the
+// renderer is SDL's software one, or OpenGL emulated on the processor (which
+// the user did not ask for through SDL's own setting).
 SDL_Renderer* CreateRenderer() {
   SDL_Renderer* renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_PRESENTVSYNC);
   if (renderer == nullptr) renderer = SDL_CreateRenderer(win.window, -1, 0);
-  // A renderer the user chose through SDL's own setting is kept as it is.
-  if (renderer != nullptr && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr &&
-      EmulatedOpenGl(renderer)) {
-    SDL_DestroyRenderer(renderer);
-    renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer == nullptr) return nullptr;
+  const bool emulated = SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr && EmulatedOpenGl(renderer);
+  if (!emulated && !IsSoftware(renderer)) return renderer;
+  SDL_DestroyRenderer(renderer);
+  // SDL would otherwise show the surface through an OpenGL texture: on the
+  // same emulated OpenGL, with its pool of threads.
+  if (emulated) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  surface.used = true;
+  return nullptr;
+}
+
+// ---- drawing into the window's surface -----------------------------------------
+
+// The surface's pixels as 32-bit xRGB, or nothing for any other layout.
+bool DirectLayout(const SDL_Surface* target) {
+  const std::uint32_t format = target->format->format;
+  return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+}
+
+// A new surface (the first, or one after a change of size) is all black, and
+// the scaler and the staging surface follow its place's size. Until that
+// has worked the surface counts as not drawn, so the next present tries
+// again rather than write into a surface of another layout or size.
+bool PrepareSurface(SDL_Surface* target, const SDL_Rect& place) {
+  surface.drawn = nullptr;
+  surface.showing = false;
+  surface.sendWhole = true;
+  SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+  PCM_PrepareScaler(&surface.scaler, place.w, place.h, FactorX(place), FactorY(place));
+  if (surface.staging != nullptr) SDL_FreeSurface(surface.staging);
+  surface.staging = nullptr;
+  if (!DirectLayout(target)) {
+    surface.staging =
+        SDL_CreateRGBSurfaceWithFormat(0, place.w, place.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (surface.staging == nullptr) return false;
+    SDL_SetSurfaceBlendMode(surface.staging, SDL_BLENDMODE_NONE);
   }
-  return renderer;
+  surface.drawn = target;
+  surface.drawnWidth = target->w;
+  surface.drawnHeight = target->h;
+  return true;
+}
+
+// Which of the picture's rows differ from what the surface shows.
+std::array<bool, kHeight> ChangedRows(const WIN_Display& display) {
+  std::array<bool, kHeight> changed{};
+  const bool all = !surface.showing || surface.registers != display.registers;
+  for (std::size_t y = 0; y < kHeight; ++y) {
+    changed[y] = all || std::memcmp(surface.pixels.data() + y * kWidth,
+                                    display.pixels.data() + y * kWidth, kWidth) != 0;
+  }
+  return changed;
+}
+
+// The runs of output rows that show a changed row, as rectangles of the place.
+void FindBands(const std::array<bool, kHeight>& changed, const SDL_Rect& place) {
+  surface.bands.clear();
+  const std::vector<PCM_Tap>& rows = surface.scaler.rows;
+  const auto touched = [&](std::size_t y) {
+    return changed[rows[y].first] || changed[rows[y].second];
+  };
+  for (std::size_t y = 0; y < rows.size();) {
+    if (!touched(y)) {
+      ++y;
+      continue;
+    }
+    const std::size_t first = y;
+    while (y < rows.size() && touched(y)) ++y;
+    surface.bands.push_back(
+        SDL_Rect{place.x, place.y + static_cast<int>(first), place.w, static_cast<int>(y - first)});
+  }
+}
+
+// Scales the bands into the surface, or into the staging surface and then
+// converted into the surface.
+bool ScaleBands(const WIN_Display& display, SDL_Surface* target, const SDL_Rect& place) {
+  SDL_Surface* into = surface.staging != nullptr ? surface.staging : target;
+  if (SDL_MUSTLOCK(into) && SDL_LockSurface(into) != 0) return false;
+  const auto pitch = static_cast<std::size_t>(into->pitch) / sizeof(std::uint32_t);
+  std::uint32_t* origin = static_cast<std::uint32_t*>(into->pixels);
+  if (into == target) origin += static_cast<std::size_t>(place.y) * pitch + place.x;
+  const std::array<std::uint32_t, 256> colours = PCM_ArgbColours(display.registers.data());
+  for (const SDL_Rect& band : surface.bands) {
+    const int first = band.y - place.y;
+    PCM_Scale(&surface.scaler, display.pixels.data(), colours, origin, pitch, first,
+              first + band.h);
+  }
+  if (SDL_MUSTLOCK(into)) SDL_UnlockSurface(into);
+  if (into == target) return true;
+  for (const SDL_Rect& band : surface.bands) {
+    SDL_Rect from{0, band.y - place.y, band.w, band.h};
+    SDL_Rect to = band;
+    if (SDL_BlitSurface(surface.staging, &from, target, &to) != 0) return false;
+  }
+  return true;
+}
+
+// Draws the rows that changed since the last present and sends them to the
+// screen; everything when the window lost its pixels or its surface is new.
+void PresentOnSurface(const WIN_Display& display, bool whole) {
+  SDL_Surface* target = SDL_GetWindowSurface(win.window);
+  if (target == nullptr) return;
+  const SDL_Rect place = PictureRect(target->w, target->h);
+  if (place.w <= 0 || place.h <= 0) return;
+  const bool fresh = target != surface.drawn || target->w != surface.drawnWidth ||
+                     target->h != surface.drawnHeight;
+  if ((fresh || whole) && !PrepareSurface(target, place)) return;
+  if (surface.scaler.width != place.w || surface.scaler.height != place.h) return;
+  FindBands(ChangedRows(display), place);
+  if (!ScaleBands(display, target, place)) {
+    surface.showing = false;
+    return;
+  }
+  surface.showing = true;
+  surface.registers = display.registers;
+  surface.pixels = display.pixels;
+  if (surface.sendWhole) {
+    if (SDL_UpdateWindowSurface(win.window) == 0) surface.sendWhole = false;
+  } else if (!surface.bands.empty()) {
+    SDL_UpdateWindowSurfaceRects(win.window, surface.bands.data(),
+                                 static_cast<int>(surface.bands.size()));
+  }
 }
 }  // namespace
 
@@ -149,6 +301,12 @@ bool WIN_Open(std::string* error) {
   }
   SDL_SetWindowMinimumSize(win.window, kBaseWidth, kBaseHeight);
   win.renderer = CreateRenderer();
+  if (surface.used) {
+    if (SDL_GetWindowSurface(win.window) != nullptr) return true;
+    *error = std::string("cannot draw into the window: ") + SDL_GetError();
+    WIN_Close();
+    return false;
+  }
   if (win.renderer == nullptr) {
     *error = std::string("cannot draw into the window: ") + SDL_GetError();
     WIN_Close();
@@ -171,6 +329,10 @@ bool WIN_Open(std::string* error) {
 
 void WIN_Close() {
   DestroyTextures();
+  if (surface.staging != nullptr) SDL_FreeSurface(surface.staging);
+  surface.staging = nullptr;
+  surface.drawn = nullptr;
+  surface.showing = false;
   if (win.renderer != nullptr) SDL_DestroyRenderer(win.renderer);
   if (win.window != nullptr) SDL_DestroyWindow(win.window);
   win.renderer = nullptr;
@@ -189,7 +351,11 @@ void WIN_Show(bool visible) {
 
 bool WIN_Visible() { return win.shown; }
 
-void WIN_Present(const WIN_Display& display) {
+void WIN_Present(const WIN_Display& display, bool whole) {
+  if (surface.used) {
+    PresentOnSurface(display, whole);
+    return;
+  }
   if (win.source == nullptr && !CreateTextures()) return;
   UploadPicture(display);
   int outWidth = 0;
@@ -197,8 +363,8 @@ void WIN_Present(const WIN_Display& display) {
   SDL_GetRendererOutputSize(win.renderer, &outWidth, &outHeight);
   const SDL_Rect place = PictureRect(outWidth, outHeight);
   SDL_Texture* picture = win.source;
-  const int width = kWidth * WholeFactor(place.w, kWidth, win.maxTexture);
-  const int height = kHeight * WholeFactor(place.h, kHeight, win.maxTexture);
+  const int width = kWidth * FactorX(place);
+  const int height = kHeight * FactorY(place);
   if (win.targets && EnsureScaled(width, height) &&
       SDL_SetRenderTarget(win.renderer, win.scaled) == 0) {
     SDL_RenderCopy(win.renderer, win.source, nullptr, nullptr);
@@ -245,6 +411,7 @@ void WIN_SaveScreenshot(const WIN_Display& display) {
 }
 
 void WIN_ResetTextures() {
+  if (surface.used) return;  // no renderer, no textures
   DestroyTextures();
   CreateTextures();
 }

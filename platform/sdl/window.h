@@ -40,6 +40,14 @@ bool WIN_TakeDisplay(WIN_Display* display);
 // The main thread has taken the wake event; the next change posts another.
 void WIN_WakeHandled();
 
+// ---- frame pacing record, opt-in (frame_times.cpp) ---------------------------
+// Starts recording when STARDUEL_FRAME_TIMES names a file.
+void WIN_StartFrameTimes();
+// Notes the time of a video-memory write (program thread).
+void WIN_NoteFrame();
+// Writes the intervals between the writes to the file, once the program ended.
+void WIN_WriteFrameTimes();
+
 // ---- keys (keymap.cpp) ------------------------------------------------------
 // The PC key at the physical position of a host key, with the host layout's
 // unshifted character for letters, digits and space; nothing for keys the PC
@@ -52,8 +60,10 @@ bool WIN_Open(std::string* error);
 void WIN_Close();
 void WIN_Show(bool visible);
 bool WIN_Visible();
-// Draws the display scaled into the window and presents it with vsync.
-void WIN_Present(const WIN_Display& display);
+// Draws the display scaled into the window and presents it (with vsync where
+// the renderer has it). whole: the window lost its pixels (uncovered,
+// resized, newly shown), so all of it is drawn again.
+void WIN_Present(const WIN_Display& display, bool whole);
 // The host display's refresh period in seconds (1/60 when it is unknown).
 double WIN_RefreshSeconds();
 void WIN_ToggleFullscreen();
