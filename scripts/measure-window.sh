@@ -13,6 +13,8 @@
 # The game ends with SIGTERM, which leaves it through its normal shut-down.
 # Needs Xvfb, xdotool and awk. Exit status 0 when it measured, 1 otherwise.
 set -u
+# shellcheck source=SCRIPTDIR/xvfb.sh
+source "$(dirname "$0")/xvfb.sh"
 
 readonly kWait=20  # seconds any one step may take
 readonly kFrameUs=14268.2  # one refresh of the VGA display, 800 * 449 / 25.175 MHz
@@ -57,35 +59,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A free display number from 200 up; Xvfb tells the one it took.
 start_xvfb() {
-  local number deadline
-  for _ in 1 2 3 4 5 6 7 8; do
-    number=$((200 + RANDOM % 800))
-    [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] && continue
-    : >"$work/display"
-    Xvfb ":$number" -displayfd 3 -screen 0 800x600x24 -br -nolisten tcp \
-      3>"$work/display" 2>"$work/xvfb.log" &
-    xvfb_pid=$!
-    deadline=$((SECONDS + kWait))
-    until [ -s "$work/display" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; do
-      [ "$SECONDS" -ge "$deadline" ] && fail "Xvfb did not start"
-      sleep 0.1
-    done
-    if [ -s "$work/display" ]; then
-      DISPLAY=":$(head -n 1 "$work/display")"
-      export DISPLAY
-      unset WAYLAND_DISPLAY SDL_VIDEODRIVER
-      until timeout 10 xdotool getdisplaygeometry >/dev/null 2>&1; do
-        [ "$SECONDS" -ge "$deadline" ] && fail "Xvfb on $DISPLAY does not answer"
-        sleep 0.1
-      done
-      return 0
-    fi
-    wait "$xvfb_pid" 2>/dev/null
-    xvfb_pid=""
-  done
-  fail "Xvfb did not start"
+  xvfb_start "$work" "$kWait" || fail "$xvfb_error"
 }
 
 keys() { timeout 10 xdotool key --delay 40 "$@" || fail "xdotool could not press $*"; }

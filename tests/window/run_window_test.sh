@@ -20,6 +20,8 @@
 #
 # Exit status 0 passed, 1 failed, 77 skipped (a tool is missing).
 set -u
+# shellcheck source=SCRIPTDIR/../../scripts/xvfb.sh
+source "$(dirname "$0")/../../scripts/xvfb.sh"
 
 readonly kWait=20        # seconds any one step may take
 readonly kTool=10        # seconds one call of an X tool may take
@@ -406,45 +408,17 @@ test_no_display() {
 
 # ---- under Xvfb -----------------------------------------------------------------
 
-# A display number from 200 up, picked at random: the low numbers are the
-# ones other programs on the machine take for granted. Xvfb writes the
-# number to the descriptor once it accepts clients; a number taken after
-# all makes it exit, and the next one is tried.
 start_xvfb() {
-  local tool attempt number
+  local tool
   for tool in Xvfb xdotool import convert identify; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"
   done
   [ -x "$CLOSE_WINDOW" ] || skip "the close_window helper was not built"
-  for attempt in 1 2 3 4 5 6 7 8; do
-    number=$((200 + RANDOM % 800))
-    [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] && continue
-    : >"$work/display"
-    Xvfb ":$number" -displayfd 3 -screen 0 800x600x24 -br -nolisten tcp \
-      3>"$work/display" 2>"$work/xvfb.log" &
-    xvfb_pid=$!
-    local deadline=$((SECONDS + kWait))
-    until [ -s "$work/display" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; do
-      [ "$SECONDS" -ge "$deadline" ] && fail "Xvfb did not start within $kWait s"
-      sleep 0.1
-    done
-    if [ -s "$work/display" ]; then
-      DISPLAY=":$(head -n 1 "$work/display")"
-      export DISPLAY
-      unset WAYLAND_DISPLAY SDL_VIDEODRIVER
-      # The server answers clients before the game is started on it.
-      until timeout 10 xdotool getdisplaygeometry >/dev/null 2>&1; do
-        [ "$SECONDS" -ge "$deadline" ] && fail "Xvfb on $DISPLAY does not answer within $kWait s"
-        sleep 0.1
-      done
-      echo "ok: Xvfb on $DISPLAY (attempt $attempt)"
-      return 0
-    fi
-    wait "$xvfb_pid" 2>/dev/null
-    xvfb_pid=""
-  done
-  cat "$work/xvfb.log"
-  fail "Xvfb did not start"
+  if ! xvfb_start "$work" "$kWait"; then
+    cat "$work/xvfb.log"
+    fail "$xvfb_error"
+  fi
+  echo "ok: Xvfb on $DISPLAY (attempt $xvfb_attempt)"
 }
 
 # The screen shows the game's picture: not all black.
