@@ -11,18 +11,9 @@ constexpr std::uint32_t kWeightOne = 1U << kWeightBits;
 
 using Colours = std::array<std::uint32_t, 256>;
 
-// a and b mixed with weight/128 of b, the components two at a time.
-std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
-  const std::uint32_t keep = kWeightOne - weight;
-  const std::uint32_t redBlue =
-      (((a & 0xFF00FFU) * keep + (b & 0xFF00FFU) * weight) >> kWeightBits) & 0xFF00FFU;
-  const std::uint32_t green =
-      (((a & 0xFF00U) * keep + (b & 0xFF00U) * weight) >> kWeightBits) & 0xFF00U;
-  return 0xFF000000U | redBlue | green;
-}
-
-// The same for two pixels at once, packed into 64 bits: every component gets
-// a 16-bit lane, which holds its product with the weight without overflow.
+// Two pixels a and b, packed into 64 bits, mixed with weight/128 of b: every
+// component gets a 16-bit lane, which holds its product with the weight
+// without overflow.
 std::uint64_t BlendPair(std::uint64_t a, std::uint64_t b, std::uint64_t weight) {
   constexpr std::uint64_t kLanes = 0x00FF00FF00FF00FFULL;
   const std::uint64_t keep = kWeightOne - weight;
@@ -30,6 +21,11 @@ std::uint64_t BlendPair(std::uint64_t a, std::uint64_t b, std::uint64_t weight) 
   const std::uint64_t high =
       ((((a >> 8) & kLanes) * keep + ((b >> 8) & kLanes) * weight) >> kWeightBits) & kLanes;
   return low | high << 8 | 0xFF000000FF000000ULL;
+}
+
+// The same for one pixel.
+std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint64_t weight) {
+  return static_cast<std::uint32_t>(BlendPair(a, b, weight));
 }
 
 // A row that mixes two widened rows with weight/128 of the second.
