@@ -1,7 +1,8 @@
 // The windowed PC as the program sees it: video memory and colour registers
-// handed to the main thread for display, a VGA display clock at 70.0863 Hz
-// for the retrace bit, the BIOS tick count on the host's steady clock, and a
-// key-stroke wait that the main thread wakes.
+// handed to the main thread for display, at the pace the host chose; a VGA
+// display clock at 70.0863 Hz for the retrace bit and the BIOS tick count,
+// both on the host's steady clock less the time the host kept the PC paused;
+// and a key-stroke wait that the main thread wakes.
 #ifdef __linux__
 #include <sched.h>
 #include <sys/prctl.h>
@@ -38,6 +39,7 @@ struct Machine {
   std::array<std::uint8_t, 768> registers{};
   std::array<std::uint8_t, kScreenBytes> video{};
   std::optional<bool> lastRetracePoll;
+  PCM_Pace pace;
   bool quitDelivered = false;
   std::string console;  // text since the last mode switch
 };
@@ -62,6 +64,17 @@ std::atomic<bool> exitCalled{false};
 std::mutex waitLock;
 std::condition_variable waitSignal;
 std::uint64_t waitCount = 0;
+
+// The host's pause. While paused the PC's clocks stand still: its time is
+// the steady clock less `start` and less every span spent paused.
+struct PauseGate {
+  std::mutex lock;
+  std::condition_variable resumed;
+  bool paused = false;
+  Clock::time_point since;  // when the current pause began
+  Clock::duration total{};  // all earlier pauses
+};
+PauseGate gate;
 
 void PostWake() {
   if (wakePending.exchange(true)) return;  // one event in flight is enough
@@ -137,10 +150,32 @@ void AskForPromptWakeUps() {
 #endif
 }
 
+// The steady-clock moment at which the PC's own time was 0: program start,
+// moved on by the pauses.
+Clock::time_point Origin() {
+  std::lock_guard guard(gate.lock);
+  return machine.start + gate.total;
+}
+
+// The PC's own time.
 std::uint64_t NanosecondsSinceStart() {
-  const auto elapsed = Clock::now() - machine.start;
+  Clock::time_point now = Clock::now();
+  Clock::duration paused{};
+  {
+    std::lock_guard guard(gate.lock);
+    if (gate.paused) now = gate.since;
+    paused = gate.total;
+  }
+  const auto elapsed = now - machine.start - paused;
   return static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
+}
+
+// The program's thread stops here while the host keeps the PC paused; the
+// host's quit request lets it through.
+void WaitWhilePaused() {
+  std::unique_lock lock(gate.lock);
+  gate.resumed.wait(lock, [] { return !gate.paused || quitRequested.load(); });
 }
 
 std::uint64_t DotsAt(std::uint64_t nanoseconds) {
@@ -152,14 +187,36 @@ std::uint64_t DotsAt(std::uint64_t nanoseconds) {
 Clock::time_point TimeOfDot(std::uint64_t dot) {
   const Wide scaled = static_cast<Wide>(dot) * kNanosecondsPerStep;
   const auto nanoseconds = static_cast<std::uint64_t>((scaled + kDotsPerStep - 1) / kDotsPerStep);
-  return machine.start + std::chrono::nanoseconds(nanoseconds);
+  return Origin() + std::chrono::nanoseconds(nanoseconds);
+}
+
+// A frame waits until the display's pace takes it.
+void AwaitPace() {
+  switch (machine.pace.mode) {
+    case PCM_PaceMode::Display: {
+      const std::uint64_t now = DotsAt(NanosecondsSinceStart());
+      const std::uint64_t at = PCM_PaceDisplay(&machine.pace, now, kRefreshDots, kRetraceDots);
+      if (at > now) std::this_thread::sleep_until(TimeOfDot(at));
+      break;
+    }
+    case PCM_PaceMode::Rate: {
+      const std::uint64_t now = NanosecondsSinceStart();
+      const std::uint64_t at = PCM_PaceRate(&machine.pace, now);
+      if (at > now) std::this_thread::sleep_until(Origin() + std::chrono::nanoseconds(at));
+      break;
+    }
+    case PCM_PaceMode::Unlimited: break;
+  }
 }
 }  // namespace
 
 // ---- the main thread's side ---------------------------------------------------
 
-void WIN_StartMachine(std::uint32_t wakeEvent) {
+void WIN_StartMachine(std::uint32_t wakeEvent, PCM_PaceMode pace, std::uint32_t rate) {
   wakeEventType = wakeEvent;
+  machine.pace = PCM_Pace{};
+  machine.pace.mode = pace;
+  machine.pace.rate = rate;
   PCM_Reset(kDefaultFreeMemory);
   PCM_SetKeyStrokeNotifier(WakeWaiter);
   machine.start = Clock::now();
@@ -197,8 +254,27 @@ bool WIN_ExitCalled() { return exitCalled.load(); }
 std::string WIN_ConsoleText() { return machine.console; }
 
 void WIN_RequestQuit() {
-  quitRequested = true;
+  {
+    std::lock_guard guard(gate.lock);
+    quitRequested = true;
+  }
+  gate.resumed.notify_all();
   WakeWaiter();
+}
+
+void WIN_SetPaused(bool paused) {
+  {
+    std::lock_guard guard(gate.lock);
+    if (gate.paused == paused) return;
+    const Clock::time_point now = Clock::now();
+    if (paused) {
+      gate.since = now;
+    } else {
+      gate.total += now - gate.since;
+    }
+    gate.paused = paused;
+  }
+  gate.resumed.notify_all();
 }
 
 bool WIN_TakeDisplay(WIN_Display* display) {
@@ -228,10 +304,14 @@ void PC_LoadColourRegisters(const std::uint8_t* table) {
 
 const std::uint8_t* PC_ColourRegisters() { return machine.registers.data(); }
 
-// Never waits for the host display: the main thread shows the newest frame
-// at its own refresh, so frames it has no time for are simply not shown.
+// Waits only for the pace, never for the host display: the main thread
+// shows the newest frame at its own refresh, so frames it has no time for
+// are simply not shown.
 void PC_WriteVideoMemory(const std::uint8_t* pixels) {
+  WaitWhilePaused();
   CheckQuit();
+  AwaitPace();
+  WaitWhilePaused();
   WIN_NoteFrame();
   std::memcpy(machine.video.data(), pixels, kScreenBytes);
   Publish();
@@ -243,6 +323,7 @@ const std::uint8_t* PC_VideoMemory() { return machine.video.data(); }
 // counted from program start. A poll that would repeat the previous answer
 // sleeps until the bit changes and returns the changed bit.
 bool PC_RetraceActive() {
+  WaitWhilePaused();
   CheckQuit();
   const PCM_RetracePoll poll = PCM_PollRetrace(DotsAt(NanosecondsSinceStart()), kRefreshDots,
                                                kRetraceDots, machine.lastRetracePoll);
@@ -251,6 +332,7 @@ bool PC_RetraceActive() {
 }
 
 bool PC_KeyStrokeWaiting() {
+  WaitWhilePaused();
   CheckQuit();
   return PCM_KeyStrokeQueued();
 }
@@ -258,6 +340,7 @@ bool PC_KeyStrokeWaiting() {
 // Waits for a key stroke. Once the quit request has been delivered no key
 // can be expected any more, so an empty queue then reads as stroke 0.
 std::uint16_t PC_ReadKeyStroke() {
+  WaitWhilePaused();
   CheckQuit();
   for (;;) {
     std::uint64_t seen = 0;
@@ -274,6 +357,7 @@ std::uint16_t PC_ReadKeyStroke() {
 }
 
 std::uint32_t PC_Ticks() {
+  WaitWhilePaused();
   const Wide ticks = static_cast<Wide>(NanosecondsSinceStart()) * 1193182U /
                      (static_cast<Wide>(65536) * 1000000000U);
   return static_cast<std::uint32_t>(ticks);

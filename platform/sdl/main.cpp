@@ -1,8 +1,9 @@
 // The game in a window. The program runs on its own thread as on a PC of
 // its own; this thread owns the window: it pumps host events, hands key
 // bytes to the PC's keyboard as interrupts would, shows the newest video
-// memory at most once per host refresh, and turns a closed window or SIGINT
-// or SIGTERM into the host's request to end.
+// memory at most once per host refresh, pauses the PC, grabs the keyboard
+// during a match, and turns a closed window or SIGINT or SIGTERM into the
+// host's request to end.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,6 +21,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kIdleWaitMs = 50;  // how soon a signal is noticed when nothing happens
+constexpr auto kNoticeTime = std::chrono::seconds(2);  // a notice in the title stays this long
+const std::string kTitle = "Starduel";
 
 std::atomic<bool> signalled{false};
 std::atomic<int> finalStatus{-1};  // the exit status once the program has ended
@@ -45,12 +48,23 @@ void InstallSignalHandlers() {
 }
 
 struct Host {
+  WIN_Options options;
   std::uint32_t wakeEvent = 0;
   WIN_Display display;  // the newest copy of the PC's display
   bool fresh = false;   // display not shown yet
   bool redraw = false;  // the window needs drawing again
   Clock::time_point nextPresent{};
   std::array<bool, SDL_NUM_SCANCODES> held{};  // keys whose make code was sent
+  // Pause: asked for with the Pause key, or while the window is minimised
+  // or has lost the focus it had.
+  bool pauseKey = false;
+  bool focused = false;
+  bool hadFocus = false;
+  bool paused = false;   // the PC is frozen
+  bool grabbed = false;  // the keyboard is grabbed
+  std::string title = kTitle;
+  std::string notice;  // shown in the title until noticeUntil
+  Clock::time_point noticeUntil{};
 };
 Host host;
 
@@ -69,23 +83,34 @@ void ReleaseHeldKeys() {
   }
 }
 
-// F11 and F12 belong to the window; every other key goes to the PC, its
-// typematic repeats as repeated make codes.
+// F12: the picture saved, and said so in the title.
+void SaveScreenshot() {
+  WIN_TakeDisplay(&host.display);
+  const std::optional<std::string> name = WIN_SaveScreenshot(host.display);
+  host.notice = name ? kTitle + ": saved " + *name : kTitle + ": the screenshot was not saved";
+  host.noticeUntil = Clock::now() + kNoticeTime;
+}
+
+// Pause, F11 and F12 belong to the window; every other key goes to the PC,
+// its typematic repeats as repeated make codes, but none while it is paused.
 void HandleKey(const SDL_KeyboardEvent& event) {
   const SDL_Scancode scancode = event.keysym.scancode;
   const bool down = event.type == SDL_KEYDOWN;
-  if (scancode == SDL_SCANCODE_F11 || scancode == SDL_SCANCODE_F12) {
+  if (scancode == SDL_SCANCODE_PAUSE || scancode == SDL_SCANCODE_F11 ||
+      scancode == SDL_SCANCODE_F12) {
     if (!down || event.repeat != 0) return;
-    if (scancode == SDL_SCANCODE_F11) {
+    if (scancode == SDL_SCANCODE_PAUSE) {
+      host.pauseKey = !host.pauseKey;
+    } else if (scancode == SDL_SCANCODE_F11) {
       WIN_ToggleFullscreen();
     } else {
-      WIN_TakeDisplay(&host.display);
-      WIN_SaveScreenshot(host.display);
+      SaveScreenshot();
     }
     return;
   }
   const std::optional<PCM_Key> key = WIN_KeyOf(event.keysym);
   if (!key) return;
+  if (down && host.paused) return;
   if (down) {
     host.held[scancode] = true;
     PCM_KeyEvent(*key, true);
@@ -98,7 +123,11 @@ void HandleKey(const SDL_KeyboardEvent& event) {
 void HandleWindowEvent(const SDL_WindowEvent& event) {
   switch (event.event) {
     case SDL_WINDOWEVENT_CLOSE: WIN_RequestQuit(); break;
-    case SDL_WINDOWEVENT_FOCUS_LOST: ReleaseHeldKeys(); break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: host.focused = host.hadFocus = true; break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      host.focused = false;
+      ReleaseHeldKeys();
+      break;
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_RESTORED:
@@ -135,6 +164,38 @@ void FollowVideoMode() {
   host.redraw = true;
 }
 
+// Freezes the PC while the window is paused; only a window that shows the
+// game pauses, so text mode (start-up, shut-down, a fatal message) never
+// waits. A new pause releases every held key.
+void FollowPause() {
+  if (!WIN_Visible()) host.pauseKey = false;
+  const bool away = WIN_Minimised() || (host.hadFocus && !host.focused);
+  const bool paused = WIN_Visible() && (host.pauseKey || away);
+  if (paused == host.paused) return;
+  host.paused = paused;
+  if (paused) ReleaseHeldKeys();
+  WIN_SetPaused(paused);
+  host.redraw = true;
+}
+
+// During a match (the program's keyboard routine installed) a focused
+// window takes every key, so the desktop's shortcuts reach the pilots.
+void FollowGrab() {
+  const bool grab = host.options.grab && WIN_Visible() && host.focused && !host.paused &&
+                    !WIN_Minimised() && !PCM_BiosOwnsKeyboard();
+  if (grab == host.grabbed) return;
+  host.grabbed = grab;
+  WIN_GrabKeyboard(grab);
+}
+
+void FollowTitle() {
+  const bool notice = !host.notice.empty() && Clock::now() < host.noticeUntil;
+  const std::string title = notice ? host.notice : host.paused ? kTitle + " (paused)" : kTitle;
+  if (title == host.title) return;
+  host.title = title;
+  WIN_SetTitle(title);
+}
+
 // Presents the newest display unless the last present was less than three
 // quarters of a host refresh ago: with vsync the present waits for the
 // refresh anyway, and without it this keeps the rate near the refresh rate.
@@ -146,7 +207,7 @@ int PresentIfDue() {
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(host.nextPresent - now);
     return static_cast<int>(std::max<std::chrono::milliseconds::rep>(1, wait.count()));
   }
-  WIN_Present(host.display, host.redraw);
+  WIN_Present(host.display, host.redraw, host.paused);
   host.fresh = host.redraw = false;
   const auto gap = std::chrono::duration<double>(WIN_RefreshSeconds() * 0.75);
   host.nextPresent = now + std::chrono::duration_cast<Clock::duration>(gap);
@@ -164,6 +225,9 @@ void RunHost() {
     if (signalled.load()) WIN_RequestQuit();
     if (WIN_TakeDisplay(&host.display)) host.fresh = true;
     FollowVideoMode();
+    FollowPause();
+    FollowGrab();
+    FollowTitle();
     wait = PresentIfDue();
   }
 }
@@ -236,7 +300,10 @@ bool StartVideo(std::string* reason) {
 }
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (const std::optional<int> status = WIN_ParseOptions(argc, argv, &host.options)) {
+    return *status;
+  }
   InstallSignalHandlers();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   std::string reason;
@@ -248,7 +315,7 @@ int main() {
   host.wakeEvent = SDL_RegisterEvents(1);
   if (host.wakeEvent == static_cast<std::uint32_t>(-1)) {
     error = "no SDL event type left";
-  } else if (WIN_Open(&error)) {
+  } else if (WIN_Open(host.options.fullscreen, &error)) {
     SDL_StopTextInput();  // keys are read as keys, not as composed text
   }
   if (!error.empty()) {
@@ -256,7 +323,7 @@ int main() {
     SDL_Quit();
     return 1;
   }
-  WIN_StartMachine(host.wakeEvent);
+  WIN_StartMachine(host.wakeEvent, host.options.pace, host.options.rate);
   std::atexit(LeaveAtOnceWhileRunning);
   int status = 1;
   try {

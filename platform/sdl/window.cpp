@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/common/pause_mark.h"
 #include "platform/common/png.h"
 #include "platform/common/scale.h"
 
@@ -56,6 +57,7 @@ struct Surface {
   // What the surface shows, to find the rows that changed.
   bool showing = false;
   bool sendWhole = false;  // the bars too are to be sent to the screen
+  bool paused = false;     // the surface shows the pause mark
   std::array<std::uint8_t, 768> registers{};
   std::array<std::uint8_t, kScreenBytes> pixels{};
   std::vector<SDL_Rect> bands;  // the rows drawn this time, as rectangles
@@ -130,8 +132,9 @@ bool EnsureScaled(int width, int height) {
   return true;
 }
 
-void UploadPicture(const WIN_Display& display) {
+void UploadPicture(const WIN_Display& display, bool paused) {
   PCM_ToArgb(display.pixels.data(), display.registers.data(), win.argb.data());
+  if (paused) PCM_DrawPauseMark(win.argb.data(), kWidth, kWidth, kHeight);
   SDL_UpdateTexture(win.source, nullptr, win.argb.data(), kWidth * 4);
 }
 
@@ -208,10 +211,12 @@ bool PrepareSurface(SDL_Surface* target, const SDL_Rect& place) {
   return true;
 }
 
-// Which of the picture's rows differ from what the surface shows.
-std::array<bool, kHeight> ChangedRows(const WIN_Display& display) {
+// Which of the picture's rows differ from what the surface shows. The pause
+// mark covers all of them, and so does its removal.
+std::array<bool, kHeight> ChangedRows(const WIN_Display& display, bool paused) {
   std::array<bool, kHeight> changed{};
-  const bool all = !surface.showing || surface.registers != display.registers;
+  const bool all =
+      !surface.showing || surface.registers != display.registers || paused || surface.paused;
   for (std::size_t y = 0; y < kHeight; ++y) {
     changed[y] = all || std::memcmp(surface.pixels.data() + y * kWidth,
                                     display.pixels.data() + y * kWidth, kWidth) != 0;
@@ -239,8 +244,9 @@ void FindBands(const std::array<bool, kHeight>& changed, const SDL_Rect& place) 
 }
 
 // Scales the bands into the surface, or into the staging surface and then
-// converted into the surface.
-bool ScaleBands(const WIN_Display& display, SDL_Surface* target, const SDL_Rect& place) {
+// converted into the surface; the pause mark over all of the place.
+bool ScaleBands(const WIN_Display& display, SDL_Surface* target, const SDL_Rect& place,
+                bool paused) {
   SDL_Surface* into = surface.staging != nullptr ? surface.staging : target;
   if (SDL_MUSTLOCK(into) && SDL_LockSurface(into) != 0) return false;
   const auto pitch = static_cast<std::size_t>(into->pitch) / sizeof(std::uint32_t);
@@ -252,6 +258,7 @@ bool ScaleBands(const WIN_Display& display, SDL_Surface* target, const SDL_Rect&
     PCM_Scale(&surface.scaler, display.pixels.data(), colours, origin, pitch, first,
               first + band.h);
   }
+  if (paused) PCM_DrawPauseMark(origin, pitch, place.w, place.h);
   if (SDL_MUSTLOCK(into)) SDL_UnlockSurface(into);
   if (into == target) return true;
   for (const SDL_Rect& band : surface.bands) {
@@ -264,7 +271,7 @@ bool ScaleBands(const WIN_Display& display, SDL_Surface* target, const SDL_Rect&
 
 // Draws the rows that changed since the last present and sends them to the
 // screen; everything when the window lost its pixels or its surface is new.
-void PresentOnSurface(const WIN_Display& display, bool whole) {
+void PresentOnSurface(const WIN_Display& display, bool whole, bool paused) {
   SDL_Surface* target = SDL_GetWindowSurface(win.window);
   if (target == nullptr) return;
   const SDL_Rect place = PictureRect(target->w, target->h);
@@ -273,12 +280,13 @@ void PresentOnSurface(const WIN_Display& display, bool whole) {
                      target->h != surface.drawnHeight;
   if ((fresh || whole) && !PrepareSurface(target, place)) return;
   if (surface.scaler.width != place.w || surface.scaler.height != place.h) return;
-  FindBands(ChangedRows(display), place);
-  if (!ScaleBands(display, target, place)) {
+  FindBands(ChangedRows(display, paused), place);
+  if (!ScaleBands(display, target, place, paused)) {
     surface.showing = false;
     return;
   }
   surface.showing = true;
+  surface.paused = paused;
   surface.registers = display.registers;
   surface.pixels = display.pixels;
   if (surface.sendWhole) {
@@ -290,11 +298,13 @@ void PresentOnSurface(const WIN_Display& display, bool whole) {
 }
 }  // namespace
 
-bool WIN_Open(std::string* error) {
+bool WIN_Open(bool fullscreen, std::string* error) {
   const int factor = InitialFactor();
-  win.window = SDL_CreateWindow(
-      "Starduel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kBaseWidth * factor,
-      kBaseHeight * factor, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  const std::uint32_t full = fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
+  win.window =
+      SDL_CreateWindow("Starduel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       kBaseWidth * factor, kBaseHeight * factor,
+                       SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | full);
   if (win.window == nullptr) {
     *error = std::string("cannot create the window: ") + SDL_GetError();
     return false;
@@ -351,13 +361,13 @@ void WIN_Show(bool visible) {
 
 bool WIN_Visible() { return win.shown; }
 
-void WIN_Present(const WIN_Display& display, bool whole) {
+void WIN_Present(const WIN_Display& display, bool whole, bool paused) {
   if (surface.used) {
-    PresentOnSurface(display, whole);
+    PresentOnSurface(display, whole, paused);
     return;
   }
   if (win.source == nullptr && !CreateTextures()) return;
-  UploadPicture(display);
+  UploadPicture(display, paused);
   int outWidth = 0;
   int outHeight = 0;
   SDL_GetRendererOutputSize(win.renderer, &outWidth, &outHeight);
@@ -391,7 +401,15 @@ void WIN_ToggleFullscreen() {
   SDL_SetWindowFullscreen(win.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-void WIN_SaveScreenshot(const WIN_Display& display) {
+void WIN_SetTitle(const std::string& title) { SDL_SetWindowTitle(win.window, title.c_str()); }
+
+void WIN_GrabKeyboard(bool grab) {
+  SDL_SetWindowKeyboardGrab(win.window, grab ? SDL_TRUE : SDL_FALSE);
+}
+
+bool WIN_Minimised() { return (SDL_GetWindowFlags(win.window) & SDL_WINDOW_MINIMIZED) != 0; }
+
+std::optional<std::string> WIN_SaveScreenshot(const WIN_Display& display) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -405,9 +423,10 @@ void WIN_SaveScreenshot(const WIN_Display& display) {
   }
   if (PCM_WritePng(name, display.pixels.data(), display.registers.data())) {
     std::fprintf(stderr, "starduel: screenshot saved as %s\n", name.c_str());
-  } else {
-    std::fprintf(stderr, "starduel: could not write the screenshot %s\n", name.c_str());
+    return name;
   }
+  std::fprintf(stderr, "starduel: could not write the screenshot %s\n", name.c_str());
+  return std::nullopt;
 }
 
 void WIN_ResetTextures() {

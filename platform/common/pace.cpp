@@ -1,0 +1,42 @@
+#include "platform/common/pace.h"
+
+namespace {
+constexpr std::uint64_t kNanosecondsPerSecond = 1000000000;
+
+// The rate run's frame n is due at origin + n / rate seconds, computed
+// without accumulating rounding.
+std::uint64_t DueTime(const PCM_Pace& pace, std::uint64_t frame) {
+  return pace.rateOrigin + frame * kNanosecondsPerSecond / pace.rate;
+}
+}  // namespace
+
+std::uint64_t PCM_PaceDisplay(PCM_Pace* pace, std::uint64_t now, std::uint64_t refresh,
+                              std::uint64_t retrace) {
+  // Period k covers [k * refresh - lead, (k + 1) * refresh - lead), where
+  // lead puts each boundary half a refresh before a retrace begins.
+  const std::uint64_t lead = refresh / 2 + retrace;
+  const std::uint64_t period = (now + lead) / refresh;
+  if (!pace->lastPeriod || *pace->lastPeriod < period) {
+    pace->lastPeriod = period;
+    return now;
+  }
+  const std::uint64_t next = *pace->lastPeriod + 1;
+  pace->lastPeriod = next;
+  return next * refresh - lead;
+}
+
+std::uint64_t PCM_PaceRate(PCM_Pace* pace, std::uint64_t now) {
+  const std::uint64_t interval = kNanosecondsPerSecond / pace->rate;
+  if (!pace->rateRunning || now > DueTime(*pace, pace->rateFrames) + interval) {
+    pace->rateRunning = true;
+    pace->rateOrigin = now;
+    pace->rateFrames = 0;
+  }
+  const std::uint64_t due = DueTime(*pace, pace->rateFrames);
+  // Every whole second the origin moves on, so the products stay small.
+  if (++pace->rateFrames == pace->rate) {
+    pace->rateOrigin += kNanosecondsPerSecond;
+    pace->rateFrames = 0;
+  }
+  return now > due ? now : due;
+}
