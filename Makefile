@@ -1,4 +1,4 @@
-# make run    builds the game and starts it in a window
+# make run    builds the game and starts it in a window (ARGS: its options)
 # make test   builds everything and runs every test: the test suite, then a
 #             second build with AddressSanitizer and UndefinedBehaviorSanitizer
 #             that runs the suite again and each fuzzer for 60 seconds
@@ -27,7 +27,7 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	cd $(BUILD)/data && ../starduel
+	cd $(BUILD)/data && ../starduel $(ARGS)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

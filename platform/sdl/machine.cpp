@@ -253,10 +253,14 @@ bool WIN_ExitCalled() { return exitCalled.load(); }
 
 std::string WIN_ConsoleText() { return machine.console; }
 
+// A pause ends with the request, so that the shut-down runs on a clock that
+// goes on.
 void WIN_RequestQuit() {
   {
     std::lock_guard guard(gate.lock);
     quitRequested = true;
+    if (gate.paused) gate.total += Clock::now() - gate.since;
+    gate.paused = false;
   }
   gate.resumed.notify_all();
   WakeWaiter();
@@ -265,7 +269,7 @@ void WIN_RequestQuit() {
 void WIN_SetPaused(bool paused) {
   {
     std::lock_guard guard(gate.lock);
-    if (gate.paused == paused) return;
+    if (gate.paused == paused || (paused && quitRequested.load())) return;
     const Clock::time_point now = Clock::now();
     if (paused) {
       gate.since = now;
