@@ -286,15 +286,18 @@ TEST(DataFiles, WeaponTableFollowsLayoutAndLimits) {
     ASSERT_TRUE(number(lines[static_cast<std::size_t>(4 * i + 1)], image));
     ASSERT_TRUE(number(lines[static_cast<std::size_t>(4 * i + 2)], delay));
     ASSERT_TRUE(number(lines[static_cast<std::size_t>(4 * i + 3)], velocity));
-    // Its own shot picture, one of those after the fixed frames 0 to 13.
-    EXPECT_GE(image, 14);
+    // Its own shot picture: the plain shot or one of those after the
+    // missile and the blocks, never the hidden laser's beam.
+    EXPECT_TRUE(image == 1 || image >= 14) << "image " << image;
     EXPECT_LT(image, static_cast<int>(proj.frames.size()));
     EXPECT_TRUE(images.insert(image).second) << "image " << image << " used twice";
     EXPECT_GE(delay, 0);
     EXPECT_LE(delay, 50);
     EXPECT_LE(std::abs(velocity), 20);
     if (i < 6) {
-      EXPECT_LE(velocity, 0) << "rows 0 to 5 are the second player's";
+      // Not 0 either: the first player's screen searches from row 0 and
+      // would open on such a row instead of its default row 6.
+      EXPECT_LT(velocity, 0) << "rows 0 to 5 are the second player's alone";
     } else {
       EXPECT_GE(velocity, 0) << "rows 6 to 11 are the first player's";
     }

@@ -28,7 +28,12 @@
 namespace {
 constexpr std::uint32_t kCheckpointEvery = 50;
 
-// The rows of the game's own weapon table: name, image, fire delay, velocity.
+// The weapons the duels were recorded with: name, image (a test picture),
+// fire delay, velocity. They are the test's own, apart from the shipped
+// WEAPONS.INI, so that a change of the shipped table leaves the recordings
+// proving the same duels: here row 5 is a mine, which the first pilot lays in
+// three of them, and "PLASMA SPRAY" runs past the right edge on the second
+// pilot's status line, in the frame hashes.
 const WeaponSpec kWeapons[kWeaponCount] = {
     {Text<15>("PULSE LASER"), 0, 8, -6},   {Text<15>("PLASMA SPRAY"), 1, 1, -2},
     {Text<15>("FLAK CANNON"), 2, 4, -4},   {Text<15>("FIRE LANCE"), 3, 18, -10},

@@ -163,6 +163,38 @@ TEST(SelectWeapon, NoUsableRowEndsAndInstallsNothing) {
   EXPECT_EQ(first.weapon, "OLD");
 }
 
+// With the table the game ships, each pilot's screen opens on the weapon the
+// reset gives that pilot, so Enter at once flies what Esc keeps: rows 0 to 5
+// fly left, and the first pilot's row search passes over all of them.
+TEST(SelectWeapon, ShippedTableOpensOnEachPilotsDefaultRow) {
+  HL_Options options;
+  options.dataDir = STARDUEL_DATA_DIR;
+  ASSERT_EQ(RunOnMachine(WEAPONS_Load, options), 0);
+  struct Case {
+    std::uint8_t player;
+    std::size_t row;
+  };
+  for (const Case c : {Case{0, 6}, Case{1, 0}}) {
+    SCOPED_TRACE(testing::Message() << "player " << int{c.player});
+    Player& p = Players[c.player];
+    std::string reset;
+    MachineRun run;
+    run.script = "0 tap Enter";
+    ASSERT_EQ(RunScreen(run,
+                        [&] {
+                          MATCH_Reset();
+                          reset = std::string(p.weaponName.View());
+                          UI_SelectWeapon(p);
+                        }),
+              0);
+    const WeaponSpec& row = WeaponTable[c.row];
+    EXPECT_EQ(p.weaponName.View(), row.name.View());
+    EXPECT_EQ(p.shotImage, row.image);
+    EXPECT_EQ(p.shotVelocity, row.velocity);
+    EXPECT_EQ(reset, row.name.View());
+  }
+}
+
 // The never-ending screen keeps the stars moving without a key.
 TEST(SelectWeapon, NeverWaitsForAKey) {
   const Selected s = RunSelect(0, "");
