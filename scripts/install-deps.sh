@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ clang clang-format clang-tidy pkg-config
   libsdl2-dev libx11-dev libpng-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   console-setup-linux
-  xvfb xauth xdotool imagemagick
+  xvfb xauth xdotool imagemagick openbox
   valgrind gnuplot-nox
 )
 missing=()

@@ -1,31 +1,99 @@
 #!/usr/bin/env bash
-# Measures the windowed game under a virtual X server: the processor time of
-# the whole process during a match with the vertical-retrace option on, and
-# the intervals between the frames the game presents.
+# Measures the windowed game under a virtual X server: on each screen a
+# player spends time on (the title menu, a name entry box, a match with both
+# pilots flying and firing) the processor time of the whole process and the
+# intervals between the frames the game presents.
 #
-#   scripts/measure-window.sh [BUILD_DIR] [SECONDS]
+#   scripts/measure-window.sh [--case default|retrace|both] [BUILD_DIR] [SECONDS]
+#                             [-- GAME_OPTION...]
 #
-# BUILD_DIR defaults to build, SECONDS (the measured span) to 10. The game
-# runs from a fresh copy of BUILD_DIR/data in an 800x600 Xvfb, so its window
-# is 640x480. xdotool turns the retrace option on (Down, Down, Return), starts
-# "KILL YOUR FRIEND NOW" (Up, Up, Return), accepts both names (Return,
-# Return), and holds keys of both players so that both ships fly and fire.
-# The game ends with SIGTERM, which leaves it through its normal shut-down.
-# Needs Xvfb, xdotool and awk. Exit status 0 when it measured, 1 otherwise.
+# The cases: "default" changes no setting (the game's vertical-retrace
+# option off); "retrace" first turns the retrace option on at the title
+# menu (Down, Down, Return); "both", the default, measures the one and then
+# the other. The GAME_OPTIONs go to the game's command line, e.g.
+# "-- --speed unlimited"; without them the window runs at its default pace,
+# --speed display. BUILD_DIR defaults to build, SECONDS (the measured span of
+# each screen) to 10.
+#
+# Each screen is measured in a run of its own from a fresh copy of
+# BUILD_DIR/data in an 800x600 Xvfb, so the window is 640x480, and the run is
+# ended with SIGTERM, which leaves the game through its normal shut-down,
+# right after the span: the game's frame-time ring keeps the most recent
+# frames, so it holds the span even at tens of thousands of frames a second
+# (beyond 262,144 frames, the span's end). xdotool drives it: the name entry
+# box is the first of "KILL YOUR FRIEND NOW"; for the match both names are
+# accepted (Return, Return) and keys of both players held so that both ships
+# fly and fire.
+#
+# The frames must keep the pace the options ask for: with --speed display the
+# mean interval lies within 5 % of one refresh, with --speed N it is not
+# shorter than 1/N s less 5 %; --speed unlimited is only reported. Needs
+# Xvfb, xdotool and awk. Exit status 0 when it measured and the frames kept
+# the pace, 1 otherwise, 2 for a bad command line.
 set -u
 # shellcheck source=SCRIPTDIR/xvfb.sh
 source "$(dirname "$0")/xvfb.sh"
 
-readonly kWait=20  # seconds any one step may take
+readonly kWait=20          # seconds any one step may take
 readonly kFrameUs=14268.2  # one refresh of the VGA display, 800 * 449 / 25.175 MHz
 
+usage() {
+  echo "usage: $0 [--case default|retrace|both] [BUILD_DIR] [SECONDS] [-- GAME_OPTION...]" >&2
+  exit 2
+}
+
+cases=both
+positional=()
+game_options=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --case)
+      [ $# -ge 2 ] || usage
+      cases=$2
+      shift 2
+      ;;
+    --case=*)
+      cases=${1#--case=}
+      shift
+      ;;
+    --)
+      shift
+      game_options=("$@")
+      break
+      ;;
+    -*) usage ;;
+    *)
+      positional+=("$1")
+      shift
+      ;;
+  esac
+done
+[ "${#positional[@]}" -le 2 ] || usage
+case $cases in
+  default | retrace) ;;
+  both) cases="default retrace" ;;
+  *) usage ;;
+esac
+
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$root/build}" 2>/dev/null && pwd) || {
-  echo "measure-window: no build folder ${1:-$root/build}" >&2
+build=$(cd "${positional[0]:-$root/build}" 2>/dev/null && pwd) || {
+  echo "measure-window: no build folder ${positional[0]:-$root/build}" >&2
   exit 1
 }
-span=${2:-10}
+span=${positional[1]:-10}
+[[ "$span" =~ ^[1-9][0-9]*$ ]] || usage
 game="$build/starduel"
+
+# The pace the options ask for: the last --speed wins.
+speed=display
+for ((i = 0; i < ${#game_options[@]}; i++)); do
+  case ${game_options[i]} in
+    --speed) speed=${game_options[i + 1]:-} ;;
+    --speed=*) speed=${game_options[i]#--speed=} ;;
+  esac
+done
+options_text="--speed display (the default)"
+[ "${#game_options[@]}" -eq 0 ] || options_text="${game_options[*]}"
 
 fail() {
   echo "measure-window: $*" >&2
@@ -59,10 +127,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-start_xvfb() {
-  xvfb_start "$work" "$kWait" || fail "$xvfb_error"
-}
-
 keys() { timeout 10 xdotool key --delay 40 "$@" || fail "xdotool could not press $*"; }
 
 hold() {
@@ -90,116 +154,176 @@ thread_ticks() {
 
 now_ns() { date +%s%N; }
 
-start_xvfb
-if ! mkdir -p "$work/run" || ! cp -R "$build/data/." "$work/run/"; then
-  fail "cannot copy the data folder"
-fi
-frames="$work/frames.txt"
-(cd "$work/run" && STARDUEL_FRAME_TIMES="$frames" exec "$game" >"$work/game.out" 2>"$work/game.err") &
-game_pid=$!
-main_pid=$game_pid
+alive() { kill -0 "$game_pid" 2>/dev/null || fail "the game ended: $(cat "$work/game.err")"; }
 
-deadline=$((SECONDS + kWait))
-window=""
-until [ -n "$window" ]; do
-  kill -0 "$game_pid" 2>/dev/null || fail "the game ended: $(cat "$work/game.err")"
-  [ "$SECONDS" -ge "$deadline" ] && fail "no window appeared"
-  window=$(timeout 10 xdotool search --onlyvisible --name '^Starduel$' 2>/dev/null | head -n 1)
-  [ -n "$window" ] || sleep 0.1
-done
-timeout 10 xdotool windowfocus --sync "$window" >/dev/null 2>&1 || fail "the window took no focus"
-geometry=$(timeout 10 xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }')
-sleep 1  # the title menu starts
+# start_game: a fresh copy of the data, the game in it with the options, its
+# window found (in window, its size in geometry) and given the focus.
+start_game() {
+  rm -rf "$work/run" "$frames"
+  if ! mkdir -p "$work/run" || ! cp -R "$build/data/." "$work/run/"; then
+    fail "cannot copy the data folder"
+  fi
+  (cd "$work/run" && STARDUEL_FRAME_TIMES="$frames" exec "$game" "${game_options[@]}" \
+    >"$work/game.out" 2>"$work/game.err") &
+  game_pid=$!
+  local deadline=$((SECONDS + kWait))
+  window=""
+  until [ -n "$window" ]; do
+    alive
+    [ "$SECONDS" -ge "$deadline" ] && fail "no window appeared"
+    window=$(timeout 10 xdotool search --onlyvisible --name '^Starduel$' 2>/dev/null | head -n 1)
+    [ -n "$window" ] || sleep 0.1
+  done
+  timeout 10 xdotool windowfocus --sync "$window" >/dev/null 2>&1 || fail "the window took no focus"
+  geometry=$(timeout 10 xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }')
+  sleep 1  # the title menu starts
+}
 
-keys Down Down Return  # "VERTICAL RETRACE ON"
-keys Up Up Return      # "KILL YOUR FRIEND NOW"
-sleep 0.5
-keys Return  # the first name box
-sleep 0.3
-keys Return  # the second name box
-sleep 1
-# Both players fly into their corners and fire: the cursor keys with Right
-# Ctrl, W A S D with Left Alt.
-hold Down Right Control_R Alt_L w a
-sleep 1
-kill -0 "$game_pid" 2>/dev/null || fail "the game ended: $(cat "$work/game.err")"
+# go_to CASE PHASE: from the title menu to the screen, which then runs for
+# a second before the span begins.
+go_to() {
+  local case=$1 phase=$2
+  [ "$case" = retrace ] && keys Down Down Return # "VERTICAL RETRACE ON"
+  sleep 0.3
+  [ "$phase" = title ] && { sleep 0.7; return; }
+  if [ "$case" = retrace ]; then keys Up Up Return; else keys Return; fi  # "KILL YOUR FRIEND NOW"
+  sleep 0.5
+  [ "$phase" = names ] && { sleep 0.5; return; }
+  keys Return  # the first name box
+  sleep 0.3
+  keys Return  # the second name box
+  sleep 1
+  # Both players fly into their corners and fire: the cursor keys with Right
+  # Ctrl, W A S D with Left Alt.
+  hold Down Right Control_R Alt_L w a
+  sleep 1
+}
 
-clock_ticks=$(getconf CLK_TCK)
-before=$(ticks "/proc/$game_pid/stat") || fail "cannot read the game's processor time"
-thread_ticks >"$work/threads-before"
-t_begin=$(now_ns)
-sleep "$span"
-before_end=$(ticks "/proc/$game_pid/stat") || fail "the game ended during the measurement"
-thread_ticks >"$work/threads-after"
-t_end=$(now_ns)
-release_keys
-t_term=$(now_ns)
-kill -TERM "$game_pid"
-deadline=$((SECONDS + kWait))
-while kill -0 "$game_pid" 2>/dev/null; do
-  [ "$SECONDS" -ge "$deadline" ] && fail "the game did not end after SIGTERM"
-  sleep 0.1
-done
-wait "$game_pid"
-status=$?
-game_pid=""
-[ "$status" -eq 0 ] || fail "the game exited with $status: $(cat "$work/game.err")"
-[ -s "$frames" ] || fail "the game wrote no frame times"
+# measure CASE PHASE WHAT: one run, measured on the screen for the span.
+measure() {
+  local case=$1 phase=$2 what=$3
+  start_game
+  go_to "$case" "$phase"
+  alive
+  local clock_ticks before before_end t_begin t_end t_term status
+  clock_ticks=$(getconf CLK_TCK)
+  before=$(ticks "/proc/$game_pid/stat") || fail "cannot read the game's processor time"
+  thread_ticks >"$work/threads-before"
+  t_begin=$(now_ns)
+  sleep "$span"
+  before_end=$(ticks "/proc/$game_pid/stat") || fail "the game ended during the measurement"
+  thread_ticks >"$work/threads-after"
+  t_end=$(now_ns)
+  release_keys
+  t_term=$(now_ns)
+  local main_pid=$game_pid
+  kill -TERM "$game_pid"
+  local deadline=$((SECONDS + kWait))
+  while kill -0 "$game_pid" 2>/dev/null; do
+    [ "$SECONDS" -ge "$deadline" ] && fail "the game did not end after SIGTERM"
+    sleep 0.1
+  done
+  wait "$game_pid"
+  status=$?
+  game_pid=""
+  [ "$status" -eq 0 ] || fail "the game exited with $status: $(cat "$work/game.err")"
+  [ -s "$frames" ] || fail "the game wrote no frame times"
 
-echo "window $geometry on $DISPLAY, retrace option on, ${span} s of a match, both players flying"
-awk -v used=$((before_end - before)) -v hz="$clock_ticks" -v ns=$((t_end - t_begin)) 'BEGIN {
-  seconds = ns / 1e9
-  printf "processor, whole process: %.2f s in %.2f s = %.2f %% of one core\n",
-    used / hz, seconds, 100 * used / hz / seconds
-}'
-# Per thread that ran, the main thread (whose id is the process id) first.
-awk -v main="$main_pid" -v hz="$clock_ticks" -v ns=$((t_end - t_begin)) '
-  NR == FNR { start[$1] = $2; next }
-  {
-    share = 100 * ($2 - start[$1]) / hz / (ns / 1e9)
-    if ($1 == main) printf "  main thread                   %6.2f %%\n", share
-    else if (share > 0) others = others sprintf("  thread %-8s %-12s %6.2f %%\n", $1, $3, share)
-    else idle++
-  }
-  END { printf "%s", others; if (idle) printf "  %d more threads without processor time\n", idle }
-  ' "$work/threads-before" "$work/threads-after"
-
-# The frames presented during the measured span: the game's last write came
-# just after SIGTERM, which the script sent t_term - t_end after the span.
-awk -v from_us=$(((t_term - t_begin) / 1000)) -v to_us=$(((t_term - t_end) / 1000)) \
-  -v frame="$kFrameUs" '
-  /^#/ { next }
-  { at[n] = $1; gap[n] = $2; n++ }
-  END {
-    last = at[n - 1]
-    for (i = 0; i < n; i++) {
-      if (at[i] - gap[i] < last - from_us || at[i] > last - to_us) continue
-      g[m++] = gap[i]
+  local retrace=off
+  [ "$case" = retrace ] && retrace=on
+  echo "window $geometry on $DISPLAY, retrace option $retrace, $options_text, ${span} s of $what"
+  awk -v used=$((before_end - before)) -v hz="$clock_ticks" -v ns=$((t_end - t_begin)) 'BEGIN {
+    seconds = ns / 1e9
+    printf "processor, whole process: %.2f s in %.2f s = %.2f %% of one core\n",
+      used / hz, seconds, 100 * used / hz / seconds
+  }'
+  # Per thread that ran, the main thread (whose id is the process id) first.
+  awk -v main="$main_pid" -v hz="$clock_ticks" -v ns=$((t_end - t_begin)) '
+    NR == FNR { start[$1] = $2; next }
+    {
+      share = 100 * ($2 - start[$1]) / hz / (ns / 1e9)
+      if ($1 == main) printf "  main thread                   %6.2f %%\n", share
+      else if (share > 0) others = others sprintf("  thread %-8s %-12s %6.2f %%\n", $1, $3, share)
+      else idle++
     }
-    if (m == 0) { print "no frames in the measured span"; exit 1 }
-    min = max = g[0]
-    for (i = 0; i < m; i++) {
-      sum += g[i]
-      if (g[i] < min) min = g[i]
-      if (g[i] > max) max = g[i]
-      d = g[i] - frame
+    END { printf "%s", others; if (idle) printf "  %d more threads without processor time\n", idle }
+    ' "$work/threads-before" "$work/threads-after"
+
+  # The frames presented during the span: the game's last write came just
+  # before SIGTERM (within a frame), which the script sent t_term - t_end
+  # after the span. Their intervals go to a file of their own, the distance
+  # of each from one refresh to another, for the percentile.
+  awk -v from_us=$(((t_term - t_begin) / 1000)) -v to_us=$(((t_term - t_end) / 1000)) \
+    -v gaps="$work/gaps" -v frame="$kFrameUs" '
+    BEGIN { n = 0 }
+    NR == 1 { dropped = $6 + 0; next }
+    { at[n] = $1; gap[n] = $2; n++ }
+    END {
+      last = at[n - 1]
+      begin = last - from_us
+      end = last - to_us
+      first = at[0] - gap[0]
+      printf "" >gaps
+      for (i = 0; i < n; i++) {
+        if (at[i] - gap[i] < begin || at[i] > end) continue
+        print gap[i] >gaps
+        d = gap[i] - frame
+        print (d < 0 ? -d : d) >(gaps ".distance")
+      }
+      if (dropped > 0 && first > begin)
+        printf "  the ring kept the last %d frames: %.2f s of the %.2f s\n", n + 1,
+          (end - first) / 1e6, (end - begin) / 1e6
+    }' "$frames"
+  local p
+  p=$(wc -l <"$work/gaps")
+  [ "$p" -gt 0 ] || {
+    echo "no frames in the measured span"
+    return 1
+  }
+  p=$(awk -v m="$p" 'BEGIN { p = int(0.999 * m + 0.999999); print (p < 1) ? 1 : p }')
+  local distance
+  distance=$(sort -g "$work/gaps.distance" | sed -n "${p}p")
+  rm -f "$work/gaps.distance"
+  awk -v frame="$kFrameUs" -v speed="$speed" -v distance="$distance" '
+    {
+      g = $1
+      if (m == 0 || g < min) min = g
+      if (m == 0 || g > max) max = g
+      sum += g
+      m++
+      d = g - frame
       if (d < -1000 || d > 1000) out++
     }
-    # The 99.9th percentile of the distance from one refresh, by sorting.
-    for (i = 0; i < m; i++) dist[i] = (g[i] > frame) ? g[i] - frame : frame - g[i]
-    for (i = 1; i < m; i++) {
-      v = dist[i]
-      for (j = i - 1; j >= 0 && dist[j] > v; j--) dist[j + 1] = dist[j]
-      dist[j + 1] = v
-    }
-    p = int(0.999 * m + 0.999999)
-    if (p < 1) p = 1
-    printf "frame intervals: %d, mean %.3f ms, min %.3f ms, max %.3f ms (one refresh %.3f ms)\n",
-      m, sum / m / 1000, min / 1000, max / 1000, frame / 1000
-    printf "  %d outside +-1 ms; 99.9th percentile of the distance from one refresh %.3f ms\n",
-      out + 0, dist[p - 1] / 1000
-    if (sum / m < 0.95 * frame || sum / m > 1.05 * frame) {
-      print "  the frames do not follow the refresh: is the retrace option on?"
-      exit 1
-    }
-  }' "$frames" || fail "the frame intervals are not those of a match with the retrace option on"
+    END {
+      mean = sum / m
+      printf "frame intervals: %d, mean %.3f ms, min %.3f ms, max %.3f ms (one refresh %.3f ms)\n",
+        m, mean / 1000, min / 1000, max / 1000, frame / 1000
+      printf "  %d outside +-1 ms; 99.9th percentile of the distance from one refresh %.3f ms\n",
+        out + 0, distance / 1000
+      printf "  %.2f frames a second\n", 1e6 / mean
+      if (speed == "display" && (mean < 0.95 * frame || mean > 1.05 * frame)) {
+        print "  the frames do not follow the refresh of the display"
+        exit 1
+      }
+      if (speed ~ /^[0-9]+$/ && mean < 0.95 * 1e6 / speed) {
+        printf "  more than the %d frames a second asked for\n", speed
+        exit 1
+      }
+    }' "$work/gaps"
+}
+
+xvfb_start "$work" "$kWait" || fail "$xvfb_error"
+frames="$work/frames.txt"
+failed=0
+for case in $cases; do
+  for phase in title names match; do
+    case $phase in
+      title) what="the title menu" ;;
+      names) what="the first name entry box" ;;
+      match) what="a match, both players flying and firing" ;;
+    esac
+    measure "$case" "$phase" "$what" || failed=1
+    echo
+  done
+done
+[ "$failed" -eq 0 ] || fail "the frames did not keep the pace of $options_text"
