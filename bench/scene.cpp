@@ -6,6 +6,7 @@
 #include "duel/match.h"
 #include "files/weapons.h"
 #include "gfx/jxv.h"
+#include "gfx/sprite.h"
 #include "gfx/stars.h"
 #include "gfx/text.h"
 #include "gfx/vga.h"

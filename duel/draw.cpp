@@ -6,6 +6,7 @@
 #include "duel/debris.h"
 #include "duel/match.h"
 #include "gfx/jxv.h"
+#include "gfx/sprite.h"
 #include "gfx/text.h"
 #include "gfx/vga.h"
 #include "shell/random.h"

@@ -2,6 +2,7 @@
 // round clock counted in timer ticks, and the timeout decision.
 #include "duel/match.h"
 
+#include "gfx/sprite.h"
 #include "gfx/stars.h"
 #include "gfx/text.h"
 #include "gfx/vga.h"

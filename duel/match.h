@@ -7,11 +7,10 @@
 
 void MATCH_Run();
 void MATCH_Update();
+// P's shots in P's turn (P is Players[index], O the other): against O's
+// shots, against O's ship, and onwards.
+void MATCH_MoveShots(Player& p, Player& o, std::uint8_t index);
+// Starts the debris at the victim's place; MatchResult is the caller's.
+void MATCH_DestroyShip(Player& victim);
 void MATCH_Draw();
 void MATCH_DrawShield(std::int16_t x, std::int16_t y);
-void MATCH_DestroyShip(Player& victim);
-
-bool HIT_PointInBox(std::uint16_t bx, std::uint16_t by, std::uint16_t px, std::uint16_t py);
-bool HIT_ShipStruck(const Player& ship, std::uint16_t bx, std::uint16_t by);
-bool HIT_ShotOnShot(const Shot& s, const Shot& t);
-bool FLARES_AllGone(const Player& player);

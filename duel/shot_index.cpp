@@ -5,12 +5,10 @@
 // windows are done with once those bits show their cells empty. Coordinates
 // beyond the field wrap onto the cells (x modulo 512, y modulo 256); that
 // only brings candidates, which the box test turns away.
-#include "duel/shot_index.h"
-
 #include <array>
 #include <bit>
 
-#include "duel/match.h"
+#include "duel/hit.h"
 
 namespace {
 constexpr int kCellColumns = 64;
@@ -77,8 +75,4 @@ std::uint16_t HIT_FirstShotUnder(const Shot& s, const Player& o) {
       bottom == top ? 0 : Index.occupied[static_cast<std::size_t>(bottom)] & columns;
   if ((upper | lower) == 0) return kNoShot;
   return FirstInRow(s, o, bottom, lower, FirstInRow(s, o, top, upper, kNoShot));
-}
-
-bool HIT_ShotOnShot(const Shot& s, const Shot& t) {
-  return t.x < s.x && s.x < t.x + 8 && t.y < s.y && s.y < t.y + 6;
 }

@@ -11,6 +11,7 @@
 #include "duel/match.h"
 #include "fuzz/fuzz_support.h"
 #include "gfx/jxv.h"
+#include "gfx/sprite.h"
 #include "gfx/text.h"
 #include "gfx/vga.h"
 #include "platform/common/machine.h"

@@ -1,4 +1,4 @@
-// Image-set files and the two blits.
+// Image-set files: the sets of equal-sized pictures the game draws from.
 #pragma once
 
 #include <array>
@@ -29,9 +29,3 @@ void JXV_Free(ImageSet& set);
 // set is read.
 const std::uint8_t* JXV_Frame(const ImageSet& set, std::uint16_t index, std::uint16_t w,
                               std::uint16_t h);
-
-// Blits clip at the screen's edges; a null picture draws nothing.
-void SPR_PutBlock(std::int16_t x, std::int16_t y, const std::uint8_t* picture, std::uint16_t w,
-                  std::uint16_t h);
-void SPR_PutSprite(std::int16_t x, std::int16_t y, const std::uint8_t* picture, std::uint16_t w,
-                   std::uint16_t h);

@@ -1,4 +1,4 @@
-// The three text styles: 6 by 6 letters, 6 by 6 digits, and the 8 by 8 font.
+// The 6 by 6 text styles: letters and digits.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,3 @@ void NUM_Load();
 void NUM_Free();
 void NUM_DrawDigit(std::int16_t x, std::int16_t y, std::uint8_t digit, std::uint8_t digitSet);
 void NUM_DrawNumber(std::int16_t x, std::int16_t y, std::int32_t value, std::uint8_t digitSet);
-void VGA_DrawChar8(std::int16_t x, std::int16_t y, char ch);
-void VGA_DrawText8(std::int16_t x, std::int16_t y, std::string_view text);
-void VGA_DrawCharShaded(std::int16_t x, std::int16_t y, char ch, std::uint8_t colour);
-void VGA_DrawTextShaded(std::int16_t x, std::int16_t y, std::string_view text, std::uint8_t colour);

@@ -90,7 +90,3 @@ void VGA_WaitRetrace() {
 void VGA_Present() {
   if (FrameBuffer != nullptr) PC_WriteVideoMemory(FrameBuffer);
 }
-
-void SPR_Clear() {
-  if (FrameBuffer != nullptr) std::memset(FrameBuffer, 0, kScreenBytes);
-}

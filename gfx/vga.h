@@ -1,9 +1,10 @@
 // The off-screen frame buffer, the video mode and palette, the drawing
-// primitives and the presenting of a frame.
+// primitives, the 8 by 8 text and the presenting of a frame.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 constexpr int kScreenWidth = 320;
 constexpr int kScreenHeight = 200;
@@ -28,6 +29,12 @@ void VGA_HLine(std::int16_t x1, std::int16_t x2, std::int16_t y);
 void VGA_VLine(std::int16_t y1, std::int16_t y2, std::int16_t x);
 void VGA_FrameRect(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
 
+// The ROM's 8 by 8 patterns of codes 0 to 127, in DrawColour or shaded:
+// row r of a character in colour + r. Other codes draw nothing.
+void VGA_DrawChar8(std::int16_t x, std::int16_t y, char ch);
+void VGA_DrawText8(std::int16_t x, std::int16_t y, std::string_view text);
+void VGA_DrawCharShaded(std::int16_t x, std::int16_t y, char ch, std::uint8_t colour);
+void VGA_DrawTextShaded(std::int16_t x, std::int16_t y, std::string_view text, std::uint8_t colour);
+
 void VGA_WaitRetrace();
 void VGA_Present();
-void SPR_Clear();

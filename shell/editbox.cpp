@@ -4,7 +4,7 @@
 #include <string>
 
 #include "duel/player.h"
-#include "gfx/text.h"
+#include "gfx/sprite.h"
 #include "gfx/vga.h"
 #include "input/kbd.h"
 #include "shell/ui.h"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "gfx/jxv.h"
+#include "gfx/sprite.h"
 #include "gfx/stars.h"
 #include "gfx/text.h"
 #include "gfx/vga.h"

@@ -3,6 +3,7 @@
 // starfield.
 #include <string>
 
+#include "gfx/sprite.h"
 #include "gfx/stars.h"
 #include "gfx/text.h"
 #include "gfx/vga.h"

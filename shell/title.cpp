@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "gfx/jxv.h"
+#include "gfx/sprite.h"
 #include "gfx/stars.h"
 #include "gfx/text.h"
 #include "gfx/vga.h"

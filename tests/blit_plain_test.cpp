@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "gfx/jxv.h"
+#include "gfx/sprite.h"
 #include "gfx/vga.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "duel/debris.h"
+#include "duel/hit.h"
 #include "duel/match.h"
 #include "files/weapons.h"
 #include "gfx/stars.h"

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "duel/debris.h"
+#include "duel/flares.h"
+#include "duel/hit.h"
 #include "duel/match.h"
 #include "tests/duel_support.h"
 

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "duel/debris.h"
+#include "duel/hit.h"
 #include "duel/match.h"
-#include "duel/turn.h"
 #include "shell/random.h"
 
 namespace {

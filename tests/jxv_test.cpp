@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "files/log.h"
+#include "gfx/sprite.h"
 #include "gfx/vga.h"
 #include "platform/pc.h"
 #include "tests/support.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include "gfx/sprite.h"
 #include "gfx/vga.h"
 #include "platform/pc.h"
 #include "tests/support.h"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+#include "gfx/sprite.h"
 #include "platform/pc.h"
 #include "tests/support.h"
 
