@@ -59,68 +59,63 @@ void AppendDebris(std::string& out) {
   out += ']';
 }
 
-// Every field of the record by its name, in the record's order; of the
-// shots only the active slots, as [slot, x, y].
-void AppendPlayer(std::string& out, const Player& p) {
-  out += "{\"flareDampTimer\":" + std::to_string(p.flareDampTimer);
-  AppendMember(out, "flareReady", p.flareReady);
-  AppendMember(out, "flaresActive", p.flaresActive);
-  AppendMember(out, "hasFlares", p.hasFlares);
-  AppendMember(out, "shieldLevel", p.shieldLevel);
-  out += ",\"name\":";
-  AppendString(out, p.name.View());
-  AppendMember(out, "missileSteerPhase", p.missileSteerPhase);
-  AppendMember(out, "missileActive", p.missileActive);
-  AppendMember(out, "missileAnimCount", p.missileAnimCount);
-  AppendMember(out, "missileImage", p.missileImage);
-  AppendMember(out, "missileX", p.missileX);
-  AppendMember(out, "missileY", p.missileY);
-  AppendMember(out, "hasMissile", p.hasMissile);
-  out += ",\"weaponName\":";
-  AppendString(out, p.weaponName.View());
-  out += ",\"secondaryName\":";
-  AppendString(out, p.secondaryName.View());
-  AppendMember(out, "missileArmed", p.missileArmed);
-  AppendMember(out, "statusX", p.statusX);
-  AppendMember(out, "destroyed", p.destroyed);
-  AppendMember(out, "fireDelay", p.fireDelay);
-  AppendMember(out, "fireCounter", p.fireCounter);
-  AppendMember(out, "maxX", p.maxX);
-  AppendMember(out, "minX", p.minX);
-  out += ",\"keys\":[";
-  for (std::size_t i = 0; i < p.keys.size(); ++i) {
+void AppendValue(std::string& out, long long value) { out += std::to_string(value); }
+
+template <std::size_t N>
+void AppendValue(std::string& out, const Text<N>& text) {
+  AppendString(out, text.View());
+}
+
+void AppendValue(std::string& out, const KeyMap& keys) {
+  out += '[';
+  for (std::size_t i = 0; i < keys.size(); ++i) {
     if (i > 0) out += ',';
-    out += std::to_string(p.keys[i]);
+    out += std::to_string(keys[i]);
   }
   out += ']';
-  AppendMember(out, "hull", p.hull);
-  AppendMember(out, "x", p.x);
-  AppendMember(out, "y", p.y);
-  AppendMember(out, "shotVelocity", p.shotVelocity);
-  AppendMember(out, "shotImage", p.shotImage);
-  AppendMember(out, "shotsInFlight", p.shotsInFlight);
-  out += ",\"shots\":[";
+}
+
+// Only the active slots, as [slot, x, y].
+void AppendValue(std::string& out, const ShotSlots& shots) {
+  out += '[';
   bool first = true;
-  for (std::size_t k = 0; k < p.shots.size(); ++k) {
-    const Shot& s = p.shots[k];
+  for (std::size_t k = 0; k < shots.size(); ++k) {
+    const Shot& s = shots[k];
     if (s.active == 0) continue;
     if (!first) out += ',';
     AppendNumbers(out, {static_cast<long long>(k), s.x, s.y});
     first = false;
   }
   out += ']';
-  AppendMember(out, "shipFrame", p.shipFrame);
-  AppendMember(out, "shipFrameCount", p.shipFrameCount);
-  AppendMember(out, "muzzleDX", p.muzzleDX);
-  AppendMember(out, "muzzleDY", p.muzzleDY);
-  AppendMember(out, "side", p.side);
-  out += ",\"flares\":[";
-  for (std::size_t j = 0; j < p.flares.size(); ++j) {
-    const Flare& f = p.flares[j];
+}
+
+void AppendValue(std::string& out, const FlareSlots& flares) {
+  out += '[';
+  for (std::size_t j = 0; j < flares.size(); ++j) {
+    const Flare& f = flares[j];
     if (j > 0) out += ',';
     AppendNumbers(out, {f.x, f.y, f.dx, f.dy});
   }
-  out += "]}";
+  out += ']';
+}
+
+template <typename T>
+void AppendField(std::string& out, char& separator, const char* name, const T& value) {
+  out += separator;
+  separator = ',';
+  out += '"';
+  out += name;
+  out += "\":";
+  AppendValue(out, value);
+}
+
+// Every field of the record by its name, in the record's order.
+void AppendPlayer(std::string& out, const Player& p) {
+  char separator = '{';
+#define STATE_APPEND_FIELD(type, name, meaning) AppendField(out, separator, #name, p.name);
+  PLAYER_FIELDS(STATE_APPEND_FIELD)
+#undef STATE_APPEND_FIELD
+  out += '}';
 }
 }  // namespace
 

@@ -4,6 +4,8 @@
 // draws) changes a hash. Run with STARDUEL_UPDATE_GOLDEN=1 to rewrite the file
 // after a change in behaviour that is meant.
 #include <algorithm>
+#include <array>
+#include <concepts>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "duel/debris.h"
@@ -62,52 +65,39 @@ struct Fnv {
   }
 };
 
+// Each value as its bytes, lowest first; arrays element by element.
+template <std::integral T>
+void HashValue(Fnv& f, T v) {
+  f.Add(static_cast<std::make_unsigned_t<T>>(v), sizeof v);
+}
+
+template <std::size_t N>
+void HashValue(Fnv& f, const Text<N>& t) {
+  f.AddText(t);
+}
+
+void HashValue(Fnv& f, const Shot& s) {
+  HashValue(f, s.x);
+  HashValue(f, s.y);
+  HashValue(f, s.active);
+}
+
+void HashValue(Fnv& f, const Flare& fl) {
+  HashValue(f, fl.x);
+  HashValue(f, fl.y);
+  HashValue(f, fl.dx);
+  HashValue(f, fl.dy);
+}
+
+template <typename T, std::size_t N>
+void HashValue(Fnv& f, const std::array<T, N>& values) {
+  for (const T& v : values) HashValue(f, v);
+}
+
 void HashPlayer(Fnv& f, const Player& p) {
-  f.Add(p.flareDampTimer, 2);
-  f.Add(p.flareReady, 1);
-  f.Add(p.flaresActive, 1);
-  f.Add(p.hasFlares, 1);
-  f.Add(p.shieldLevel, 1);
-  f.AddText(p.name);
-  f.Add(p.missileSteerPhase, 1);
-  f.Add(p.missileActive, 1);
-  f.Add(p.missileAnimCount, 1);
-  f.Add(p.missileImage, 1);
-  f.Add(p.missileX, 2);
-  f.Add(p.missileY, 2);
-  f.Add(p.hasMissile, 1);
-  f.AddText(p.weaponName);
-  f.AddText(p.secondaryName);
-  f.Add(p.missileArmed, 1);
-  f.Add(p.statusX, 2);
-  f.Add(p.destroyed, 1);
-  f.Add(p.fireDelay, 1);
-  f.Add(p.fireCounter, 1);
-  f.Add(p.maxX, 2);
-  f.Add(p.minX, 2);
-  for (const std::uint8_t k : p.keys) f.Add(k, 1);
-  f.Add(p.hull, 1);
-  f.Add(p.x, 2);
-  f.Add(p.y, 2);
-  f.Add(static_cast<std::uint8_t>(p.shotVelocity), 1);
-  f.Add(p.shotImage, 1);
-  f.Add(p.shotsInFlight, 1);
-  for (const Shot& s : p.shots) {
-    f.Add(s.x, 2);
-    f.Add(s.y, 2);
-    f.Add(s.active, 1);
-  }
-  f.Add(p.shipFrame, 1);
-  f.Add(p.shipFrameCount, 1);
-  f.Add(static_cast<std::uint8_t>(p.muzzleDX), 1);
-  f.Add(static_cast<std::uint8_t>(p.muzzleDY), 1);
-  f.Add(p.side, 1);
-  for (const Flare& fl : p.flares) {
-    f.Add(static_cast<std::uint16_t>(fl.x), 2);
-    f.Add(static_cast<std::uint16_t>(fl.y), 2);
-    f.Add(static_cast<std::uint16_t>(fl.dx), 2);
-    f.Add(static_cast<std::uint16_t>(fl.dy), 2);
-  }
+#define GOLDEN_HASH_FIELD(type, name, meaning) HashValue(f, p.name);
+  PLAYER_FIELDS(GOLDEN_HASH_FIELD)
+#undef GOLDEN_HASH_FIELD
 }
 
 // Everything the update changes: both records, the match values, the
