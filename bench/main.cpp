@@ -22,7 +22,7 @@
 
 #include "bench/report.h"
 #include "bench/scene.h"
-#include "platform/headless/headless.h"
+#include "platform/headless/run.h"
 
 namespace {
 // Points of the sweeps: shots per side, and stars.

@@ -11,7 +11,7 @@
 #include "gfx/jxv.h"
 #include "gfx/text.h"
 #include "gfx/vga.h"
-#include "platform/headless/headless.h"
+#include "platform/headless/run.h"
 
 namespace {
 // One folder for the whole fuzzing session, in memory where available.

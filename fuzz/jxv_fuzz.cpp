@@ -14,7 +14,8 @@
 #include "gfx/sprite.h"
 #include "gfx/text.h"
 #include "gfx/vga.h"
-#include "platform/common/machine.h"
+#include "platform/headless/run.h"
+#include "platform/pc.h"
 
 namespace {
 constexpr std::uint32_t kHeader = 1024;
@@ -120,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_Check(PC_MemFree() == freeBeforeLoad);
     DrawEverything(set);  // a freed set draws nothing
     VGA_Done();
-    FUZZ_Check(PC_MemFree() == kDefaultFreeMemory);
+    FUZZ_Check(PC_MemFree() == HL_DefaultMemory());
   });
   // The frames that must be taken do not all fit: the loader's own stop.
   const bool outOfMemory = magic && expected.tried * expected.frameSize > freeBeforeLoad;

@@ -10,7 +10,9 @@
 #include "fuzz/fuzz_support.h"
 #include "gfx/vga.h"
 #include "input/kbd.h"
-#include "platform/headless/headless.h"
+#include "platform/headless/run.h"
+#include "platform/headless/script.h"
+#include "platform/pc.h"
 
 namespace {
 constexpr std::uint32_t kFrames = 48;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "gfx/vga.h"
+#include "platform/pc.h"
 #include "shell/random.h"
 #include "tests/duel_support.h"
 #include "tests/support.h"

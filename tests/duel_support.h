@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "duel/player.h"
-#include "platform/headless/headless.h"
+#include "platform/headless/run.h"
 
 // The weapons of a reset: row 6 for the first player, row 0 for the second.
 constexpr std::uint8_t kLaserImage = 1;    // row 6: delay 5, velocity 4

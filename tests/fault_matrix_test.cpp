@@ -121,7 +121,7 @@ TEST_P(FaultMatrix, EveryRunPlaysToExitOrStopsWithItsMessage) {
     model.StartUp(weaponsStop);
     for (int visit = 0; visit < kTitleVisits; ++visit) model.TitleVisit();
     model.ShutDown();
-    const ModelOutcome expected = model.Run(kDefaultFreeMemory);
+    const ModelOutcome expected = model.Run(HL_DefaultMemory());
     if (variant.name.find("beyond memory") != std::string::npos) {
       EXPECT_EQ(expected.status, 1) << "the variant is meant to stop the loader";
     }

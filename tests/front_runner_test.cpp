@@ -544,7 +544,7 @@ TEST(Game, TooLittleMemoryForTheStarsOnLeavingTheStarCount) {
   ASSERT_EQ(probe.status, 0);
   // Free on the star count screen with 100 stars held.
   const auto freeThere = static_cast<std::uint32_t>(probe.State(10)["memoryFree"].number);
-  const std::uint32_t squeezed = kDefaultFreeMemory - (freeThere + 600) + 59999;
+  const std::uint32_t squeezed = HL_DefaultMemory() - (freeThere + 600) + 59999;
   RunSetup setup = WithScript(StarCountScript(keys));
   setup.memory = squeezed;
   const Game shortGame = Play(setup);

@@ -20,7 +20,7 @@ struct Loaded {
 };
 
 // Loads file bytes (or a missing file when bytes is null) in a fresh machine.
-Loaded Load(const std::string* bytes, std::uint32_t memory = kDefaultFreeMemory) {
+Loaded Load(const std::string* bytes, std::uint32_t memory = HL_DefaultMemory()) {
   TempDir dir;
   if (bytes != nullptr) dir.Write("TEST.JXV", *bytes);
   Loaded out;

@@ -4,15 +4,16 @@
 #include <vector>
 
 #include "platform/common/machine.h"
-#include "platform/headless/headless.h"
+#include "platform/headless/run.h"
+#include "platform/headless/script.h"
 #include "tests/support.h"
 
 namespace {
-PCM_Key Key(const char* name) { return *HL_KeyByName(name); }
+HL_Key Key(const char* name) { return *HL_KeyByName(name); }
 
 void Tap(const char* name) {
-  PCM_KeyEvent(Key(name), true);
-  PCM_KeyEvent(Key(name), false);
+  HL_SendKey(Key(name), true);
+  HL_SendKey(Key(name), false);
 }
 
 std::vector<std::uint8_t> Held() {
@@ -53,13 +54,13 @@ TEST(KeyState, FollowsMakeAndBreakBytesWithoutKnowingPrefixes) {
 
 TEST(KeyState, InstallClearsAndRemoveRestoresTheBiosState) {
   RunOnMachine([] {
-    PCM_KeyEvent(Key("LShift"), true);  // held before the match
-    Tap("A");                           // queued before the match
+    HL_SendKey(Key("LShift"), true);  // held before the match
+    Tap("A");                         // queued before the match
     const std::uint8_t flags = PC_GetShiftFlags();
     KBD_Install();
     EXPECT_TRUE(KBD_Installed());
     EXPECT_TRUE(Held().empty());  // a held key reads released until sent again
-    PCM_KeyEvent(Key("LShift"), false);
+    HL_SendKey(Key("LShift"), false);
     Tap("CapsLock");
     Tap("B");  // never reaches the queue
     EXPECT_EQ(Held(), std::vector<std::uint8_t>{});
@@ -138,9 +139,9 @@ TEST(KeyReads, CursorKeyGivesZeroThenItsScanCode) {
 
 TEST(KeyReads, ScanCodeZeroReadsLikeNoKey) {
   RunOnMachine([] {
-    PCM_KeyEvent(Key("LAlt"), true);
+    HL_SendKey(Key("LAlt"), true);
     Tap("KP1");
-    PCM_KeyEvent(Key("LAlt"), false);
+    HL_SendKey(Key("LAlt"), false);
     EXPECT_TRUE(PC_KeyStrokeWaiting());
     EXPECT_EQ(KBD_ReadScan(), 0);
     EXPECT_FALSE(PC_KeyStrokeWaiting());  // removed all the same

@@ -12,7 +12,8 @@
 #include "gfx/stars.h"
 #include "gfx/text.h"
 #include "gfx/vga.h"
-#include "platform/headless/headless.h"
+#include "platform/headless/run.h"
+#include "platform/headless/script.h"
 #include "platform/pc.h"
 #include "shell/random.h"
 #include "tests/support.h"
@@ -20,7 +21,7 @@
 struct MachineRun {
   std::string script;
   std::uint32_t frames = 100000;  // a guard against a screen that never ends
-  std::uint32_t memory = kDefaultFreeMemory;
+  std::uint32_t memory = HL_DefaultMemory();
   std::function<void(std::uint32_t frame)> onFrame;
 };
 

@@ -61,12 +61,12 @@ SweepRun Sweep(const DataCopy& data, std::uint32_t memory) {
 
 TEST(MemorySweep, TheScriptPlaysThroughEveryAllocation) {
   const DataCopy data;
-  const SweepRun sweep = Sweep(data, kDefaultFreeMemory);
+  const SweepRun sweep = Sweep(data, HL_DefaultMemory());
   ASSERT_EQ(sweep.run.status, 0) << sweep.run.console;
   EXPECT_TRUE(sweep.run.returned);
   EXPECT_EQ(sweep.starsAtEnd, 10000);
   EXPECT_LT(sweep.frames, kSweepFrames);
-  EXPECT_EQ(sweep.log, SweepModel(data.path).Run(kDefaultFreeMemory).log);
+  EXPECT_EQ(sweep.log, SweepModel(data.path).Run(HL_DefaultMemory()).log);
 }
 
 TEST(MemorySweep, EveryBoundaryEndsInTheRightStopOrPlays) {
@@ -81,7 +81,7 @@ TEST(MemorySweep, EveryBoundaryEndsInTheRightStopOrPlays) {
     amounts.push_back(b);
   }
   amounts.push_back(2 * boundaries.back());
-  amounts.push_back(kDefaultFreeMemory);
+  amounts.push_back(HL_DefaultMemory());
   amounts.push_back(std::numeric_limits<std::uint32_t>::max());
   int stops = 0;
   int plays = 0;

@@ -11,6 +11,7 @@
 #include "files/weapons.h"
 #include "gfx/stars.h"
 #include "input/kbd.h"
+#include "platform/pc.h"
 #include "shell/settings.h"
 #include "tests/support.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless.h"
+#include "platform/headless/run.h"
 #include "tests/json_lite.h"
 
 // Every program-wide variable back to its value at program start.

@@ -103,6 +103,14 @@ TEST(Runner, WritesHashesStateAndDumpsForChosenFrames) {
   EXPECT_TRUE(dir.Exists("000003.png"));
 }
 
+TEST(Runner, AFailedWriteEndsTheRunAtOnce) {
+  HL_Options options;
+  options.frames = 100000;
+  options.hashesFile = "/dev/full";
+  EXPECT_EQ(RunOnMachine(PresentForever, options), kExitOutput);
+  EXPECT_LT(HL_FramesPresented(), 1000U);  // stopped by the first full buffer
+}
+
 TEST(Runner, DeliversKeysAfterTheirFrameToTheInstalledHandler) {
   std::string error;
   HL_Options options;
@@ -172,6 +180,39 @@ TEST(RunnerCommandLine, ExitCodesAndMessages) {
     const int status = RunCommand(runner + " " + c.args + " 2>" + dir.File("err.txt"), &out);
     EXPECT_EQ(status, c.status) << c.args;
     EXPECT_NE(dir.Read("err.txt").find(c.stderrText), std::string::npos) << dir.Read("err.txt");
+  }
+}
+
+// Each output is checked when opened, written and closed; the first to fail
+// ends the run with one line naming it, and no second one for the others.
+TEST(RunnerCommandLine, AFailedOutputEndsTheRunWithItsOwnStatus) {
+  TempDir dir;
+  std::filesystem::copy(STARDUEL_DATA_DIR, dir.File("data"));
+  std::filesystem::create_directory(dir.File("full"));  // frame 2's dump goes to /dev/full
+  std::filesystem::create_symlink("/dev/full", dir.File("full/000002.png"));
+  std::filesystem::create_symlink("/dev/full", dir.File("full/000002.raw"));
+  std::filesystem::create_directories(dir.File("taken/000002.png"));
+  const std::string noSpace = ": No space left on device\n";
+  struct Case {
+    std::string args;
+    std::string failed;  // the file and the reason
+  };
+  const Case cases[] = {
+      {"--state /dev/full", "/dev/full" + noSpace},
+      {"--hashes /dev/full", "/dev/full" + noSpace},                // on closing
+      {"--frames 5000 --hashes /dev/full", "/dev/full" + noSpace},  // on writing
+      {"--hashes /dev/full --state /dev/full", "/dev/full" + noSpace},
+      {"--hashes " + dir.File("none/h.txt"), dir.File("none/h.txt: No such file or directory\n")},
+      {"--dump " + dir.File("full"), dir.File("full/000002.png") + noSpace},
+      {"--dump " + dir.File("full") + " --dump-format raw", dir.File("full/000002.raw") + noSpace},
+      {"--dump " + dir.File("taken"), dir.File("taken/000002.png: Is a directory\n")},
+  };
+  const std::string runner = STARDUEL_HEADLESS;
+  for (const Case& c : cases) {
+    const std::string command =
+        runner + " --data " + dir.File("data") + " --frames 50 " + c.args + " 2>" + dir.File("err");
+    EXPECT_EQ(RunCommand(command), kExitOutput) << c.args;
+    EXPECT_EQ(dir.Read("err"), "starduel-headless: cannot write " + c.failed) << c.args;
   }
 }
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
+#include "platform/headless/script.h"
 
-#include "platform/headless/headless.h"
+#include <gtest/gtest.h>
 
 namespace {
 using Kind = HL_Event::Kind;

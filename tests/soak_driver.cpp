@@ -6,7 +6,8 @@
 #include "gfx/stars.h"
 #include "gfx/vga.h"
 #include "input/kbd.h"
-#include "platform/headless/headless.h"
+#include "platform/headless/run.h"
+#include "platform/headless/script.h"
 #include "platform/pc.h"
 #include "shell/settings.h"
 
@@ -103,7 +104,7 @@ void SoakDriver::Send(const std::string& name, bool down) {
       model_[code - 128] = 0;
     }
   }
-  PCM_KeyEvent(*key, down);
+  HL_SendKey(*key, down);
   if (down) {
     held_.insert(name);
   } else {

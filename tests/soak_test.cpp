@@ -59,7 +59,7 @@ void ExpectCleanEnd(const Soak& soak, const SoakDriver& driver) {
   for (const std::string& failure : driver.Failures()) ADD_FAILURE() << failure;
   EXPECT_EQ(soak.run.status, 0) << soak.run.console;
   EXPECT_TRUE(soak.run.returned);
-  EXPECT_EQ(soak.run.memoryAfter, kDefaultFreeMemory) << "memory leaked";
+  EXPECT_EQ(soak.run.memoryAfter, HL_DefaultMemory()) << "memory leaked";
   EXPECT_EQ(soak.run.console, "");
   // The six lines of start-up and one for each visit of the title menu.
   EXPECT_EQ(soak.log.size(), 6 + driver.Figures().titleChoices);

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/headless/headless.h"
+#include "platform/headless/run.h"
 
 // A fresh folder under the system's temporary directory, removed afterwards.
 struct TempDir {

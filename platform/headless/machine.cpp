@@ -1,16 +1,18 @@
 // The headless PC: video memory that records every presented frame, a
 // virtual clock that advances by a fixed step per frame and jumps to the
 // display refresh on a retrace wait, and keys delivered from a script.
+#include "platform/common/machine.h"
+
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 
 #include "platform/common/png.h"
-#include "platform/headless/headless.h"
+#include "platform/headless/run.h"
 
 namespace {
 // Clock units: 1 / 1,007,000,000 s, a multiple of both the microsecond and
@@ -21,7 +23,20 @@ constexpr std::uint64_t kUnitsPerDot = kUnitsPerSecond / 25175000;
 constexpr std::uint64_t kRefreshUnits = 800 * 449 * kUnitsPerDot;
 constexpr std::uint64_t kRetraceUnits = 800 * 2 * kUnitsPerDot;  // the last 2 of 449 lines
 
-struct StopRun {};  // thrown to end a run that cannot go on
+struct StopRun {};       // thrown to end a run that cannot go on
+struct OutputFailed {};  // thrown to end a run whose output failed, once reported
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// An output file of the run. Opening, each write and the close are checked;
+// a failure is reported on standard error at once, naming the file and the
+// reason.
+struct Output {
+  std::string path;
+  std::unique_ptr<std::FILE, FileCloser> file;
+};
 
 struct Machine {
   const HL_Options* options = nullptr;
@@ -34,10 +49,51 @@ struct Machine {
   bool quitRequested = false;
   bool quitting = false;
   std::optional<bool> lastRetracePoll;
-  std::unique_ptr<std::ofstream> hashes;
-  std::unique_ptr<std::ofstream> state;
+  Output hashes;
+  Output state;
+  bool outputFailed = false;
 };
 Machine machine;
+
+void ReportOutputFailure(const std::string& path, int error) {
+  machine.outputFailed = true;
+  std::fprintf(stderr, "starduel-headless: cannot write %s: %s\n", path.c_str(),
+               error != 0 ? std::strerror(error) : "write failed");
+}
+
+bool Open(Output& out, const std::string& path) {
+  out.path = path;
+  out.file.reset(std::fopen(path.c_str(), "wb"));
+  if (!out.file) ReportOutputFailure(path, errno);
+  return out.file != nullptr;
+}
+
+bool Write(Output& out, const void* bytes, std::size_t size) {
+  const bool written = std::fwrite(bytes, 1, size, out.file.get()) == size;
+  if (!written) ReportOutputFailure(out.path, errno);
+  return written;
+}
+
+bool Close(Output& out) {
+  const bool closed = std::fclose(out.file.release()) == 0;
+  if (!closed) ReportOutputFailure(out.path, errno);
+  return closed;
+}
+
+// The hashes and the state lines, each when a path names it.
+bool OpenOutputs(const HL_Options& o) {
+  return (o.hashesFile.empty() || Open(machine.hashes, o.hashesFile)) &&
+         (o.stateFile.empty() || Open(machine.state, o.stateFile));
+}
+
+void CloseOutputs() {
+  if (machine.hashes.file && !Close(machine.hashes)) return;
+  if (machine.state.file) Close(machine.state);
+}
+
+void WriteLine(Output& out, std::string_view line) {
+  if (!Write(out, line.data(), line.size())) throw OutputFailed{};
+}
 
 void CheckQuit() {
   if (machine.quitRequested && !machine.quitting) {
@@ -53,7 +109,7 @@ void DeliverEvents(std::uint32_t frame) {
     if (e.kind == HL_Event::Kind::Quit) {
       machine.quitRequested = true;
     } else {
-      PCM_KeyEvent(e.key, e.kind == HL_Event::Kind::Down);
+      HL_SendKey(e.key, e.kind == HL_Event::Kind::Down);
     }
   }
 }
@@ -67,38 +123,54 @@ void WriteDump(std::uint32_t frame) {
   std::snprintf(name, sizeof name, "/%06u.%s", frame, machine.options->dumpRaw ? "raw" : "png");
   const std::string path = machine.options->dumpDir + name;
   if (machine.options->dumpRaw) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(machine.video.data()), kScreenBytes);
+    Output out;
+    if (!Open(out, path) || !Write(out, machine.video.data(), kScreenBytes) || !Close(out)) {
+      throw OutputFailed{};
+    }
   } else {
-    PCM_WritePng(path, machine.video.data(), machine.registers.data());
+    errno = 0;  // the reason of a failed write, if the PNG writer's calls leave one
+    if (!PCM_WritePng(path, machine.video.data(), machine.registers.data())) {
+      ReportOutputFailure(path, errno);
+      throw OutputFailed{};
+    }
   }
 }
 
 void RecordFrame(std::uint32_t frame) {
   const HL_Options& o = *machine.options;
   if (!o.dumpDir.empty() && Wanted(o.dumpFrames, frame)) WriteDump(frame);
-  if (machine.hashes) {
+  if (machine.hashes.file) {
     char line[48];
     std::snprintf(line, sizeof line, "%u %016llx\n", frame,
                   static_cast<unsigned long long>(HL_HashFrame(machine.video.data())));
-    *machine.hashes << line;
+    WriteLine(machine.hashes, line);
   }
-  if (machine.state && Wanted(o.stateFrames, frame)) {
+  if (machine.state.file && Wanted(o.stateFrames, frame)) {
     std::string line = "{\"frame\":" + std::to_string(frame) +
                        ",\"ticks\":" + std::to_string(PC_Ticks()) +
                        ",\"mode\":" + std::to_string(machine.mode);
     STATE_AppendJson(line);
     line += "}\n";
-    *machine.state << line;
+    WriteLine(machine.state, line);
   }
 }
 
-std::unique_ptr<std::ofstream> OpenOutput(const std::string& path) {
-  if (path.empty()) return nullptr;
-  auto out = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::trunc);
-  return out;
+int RunProgram(const std::function<int()>& program) {
+  try {
+    return program ? program() : SHELL_Main();
+  } catch (const PC_ProgramExit& e) {
+    return e.code;
+  } catch (const StopRun&) {
+    return kExitStopped;
+  } catch (const OutputFailed&) {
+    return kExitOutput;  // already reported
+  }
 }
 }  // namespace
+
+std::uint32_t HL_DefaultMemory() { return kDefaultFreeMemory; }
+
+void HL_SendKey(HL_Key key, bool down) { PCM_KeyEvent(PCM_Key{key.make, key.grey, 0}, down); }
 
 std::uint64_t HL_Clock() { return machine.clock; }
 std::uint32_t HL_FramesPresented() { return machine.frames; }
@@ -115,9 +187,8 @@ std::uint64_t HL_HashFrame(const std::uint8_t* pixels) {
 int HL_Run(const HL_Options& options, const std::function<int()>& program) {
   machine = Machine{};
   machine.options = &options;
-  machine.hashes = OpenOutput(options.hashesFile);
-  machine.state = OpenOutput(options.stateFile);
   PCM_Reset(options.memory);
+  if (!OpenOutputs(options)) return kExitOutput;
   std::string previousDir;
   if (!options.dataDir.empty()) {
     std::array<char, 4096> cwd{};
@@ -129,18 +200,14 @@ int HL_Run(const HL_Options& options, const std::function<int()>& program) {
     }
   }
   DeliverEvents(0);
-  int status = 0;
-  try {
-    status = program ? program() : SHELL_Main();
-  } catch (const PC_ProgramExit& e) {
-    status = e.code;
-  } catch (const StopRun&) {
-    status = kExitStopped;
-  }
+  int status = RunProgram(program);
   std::fflush(stdout);
   if (!previousDir.empty() && chdir(previousDir.c_str()) != 0) status = kExitUsage;
-  machine.hashes.reset();
-  machine.state.reset();
+  // After a failure the other outputs close unchecked: one failure, one report.
+  if (!machine.outputFailed) CloseOutputs();
+  if (machine.outputFailed) status = kExitOutput;
+  machine.hashes = {};
+  machine.state = {};
   machine.options = nullptr;
   return status;
 }

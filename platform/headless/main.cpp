@@ -1,3 +1,104 @@
-#include "platform/headless/headless.h"
+// starduel-headless: the command line of the headless machine.
+#include <unistd.h>
 
-int main(int argc, char** argv) { return HL_Main(argc, argv); }
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/headless/run.h"
+
+namespace {
+constexpr const char* kUsage =
+    "usage: starduel-headless [--data DIR] [--script FILE] [--frames N] [--memory BYTES]\n"
+    "                         [--frame-us N] [--dump DIR] [--dump-format png|raw]\n"
+    "                         [--dump-frames LIST] [--hashes FILE] [--state FILE]\n"
+    "                         [--state-frames LIST]\n";
+
+int Usage(const std::string& message) {
+  std::fprintf(stderr, "starduel-headless: %s\n%s", message.c_str(), kUsage);
+  return kExitUsage;
+}
+
+bool ParseCount(const char* text, std::uint32_t* value) {
+  const char* end = text + std::strlen(text);
+  const auto [at, error] = std::from_chars(text, end, *value);
+  return error == std::errc() && at == end && at != text;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  HL_Options options;
+  std::string scriptPath;
+  for (int i = 1; i < argc; ++i) {
+    const std::string flag = argv[i];
+    if (flag == "--help" || flag == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (i + 1 >= argc) return Usage("missing value after " + flag);
+    const char* value = argv[++i];
+    bool ok = true;
+    if (flag == "--data") {
+      options.dataDir = value;
+    } else if (flag == "--script") {
+      scriptPath = value;
+    } else if (flag == "--frames") {
+      ok = ParseCount(value, &options.frames);
+    } else if (flag == "--memory") {
+      ok = ParseCount(value, &options.memory);
+    } else if (flag == "--frame-us") {
+      ok = ParseCount(value, &options.frameMicroseconds);
+    } else if (flag == "--dump") {
+      options.dumpDir = value;
+    } else if (flag == "--dump-format") {
+      ok = std::strcmp(value, "png") == 0 || std::strcmp(value, "raw") == 0;
+      options.dumpRaw = std::strcmp(value, "raw") == 0;
+    } else if (flag == "--dump-frames") {
+      options.dumpFrames = HL_ParseFrameList(value);
+      ok = options.dumpFrames.has_value();
+    } else if (flag == "--hashes") {
+      options.hashesFile = value;
+    } else if (flag == "--state") {
+      options.stateFile = value;
+    } else if (flag == "--state-frames") {
+      options.stateFrames = HL_ParseFrameList(value);
+      ok = options.stateFrames.has_value();
+    } else {
+      return Usage("unknown option " + flag);
+    }
+    if (!ok) return Usage("bad value '" + std::string(value) + "' for " + flag);
+  }
+  if (!scriptPath.empty()) {
+    std::ifstream in(scriptPath, std::ios::binary);
+    if (!in) return Usage("cannot read script " + scriptPath);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    auto events = HL_ParseScript(text.str(), &error);
+    if (!events) {
+      std::fprintf(stderr, "starduel-headless: %s: %s\n", scriptPath.c_str(), error.c_str());
+      return kExitUsage;
+    }
+    options.events = std::move(*events);
+  }
+  // Output paths are taken relative to where the runner was started, before
+  // it enters the data folder.
+  auto absolute = [](std::string& path) {
+    if (path.empty() || path[0] == '/') return;
+    std::array<char, 4096> cwd{};
+    if (getcwd(cwd.data(), cwd.size()) != nullptr) path = std::string(cwd.data()) + "/" + path;
+  };
+  absolute(options.dumpDir);
+  absolute(options.hashesFile);
+  absolute(options.stateFile);
+  if (!options.dumpDir.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(options.dumpDir, error);
+    if (error) return Usage("cannot create dump folder " + options.dumpDir);
+  }
+  return HL_Run(options);
+}

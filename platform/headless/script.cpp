@@ -1,10 +1,10 @@
-// Key scripts: "<frame> <action> [<argument>]" a line.
+// Key scripts, "<frame> <action> [<argument>]" a line, and frame lists.
+#include "platform/headless/script.h"
+
 #include <array>
 #include <charconv>
 #include <cstdlib>
 #include <utility>
-
-#include "platform/headless/headless.h"
 
 namespace {
 struct NamedKey {
@@ -42,14 +42,14 @@ constexpr std::array<std::uint8_t, 26> kLetterMakes = {
     0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1E, 0x1F, 0x20,
     0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x32};
 
-std::optional<PCM_Key> LetterKey(char c) {
+std::optional<HL_Key> LetterKey(char c) {
   const std::size_t at = kLetterRows.find(c);
   if (at == std::string_view::npos) return std::nullopt;
-  return PCM_Key{kLetterMakes[at], false, 0};
+  return HL_Key{kLetterMakes[at], false};
 }
 
 // The key and shift state that type a character on a US keyboard.
-std::optional<std::pair<PCM_Key, bool>> KeyOfChar(char c) {
+std::optional<std::pair<HL_Key, bool>> KeyOfChar(char c) {
   if (c >= 'a' && c <= 'z') return std::pair{*LetterKey(c), false};
   if (c >= 'A' && c <= 'Z') return std::pair{*LetterKey(static_cast<char>(c - 'A' + 'a')), true};
   static constexpr std::string_view kPlain = "1234567890-=[];'`\\,./ ";
@@ -58,10 +58,10 @@ std::optional<std::pair<PCM_Key, bool>> KeyOfChar(char c) {
       0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C,
       0x0D, 0x1A, 0x1B, 0x27, 0x28, 0x29, 0x2B, 0x33, 0x34, 0x35, 0x39};
   if (const std::size_t at = kPlain.find(c); at != std::string_view::npos) {
-    return std::pair{PCM_Key{kMakes[at], false, 0}, false};
+    return std::pair{HL_Key{kMakes[at], false}, false};
   }
   if (const std::size_t at = kShifted.find(c); at != std::string_view::npos) {
-    return std::pair{PCM_Key{kMakes[at], false, 0}, true};
+    return std::pair{HL_Key{kMakes[at], false}, true};
   }
   return std::nullopt;
 }
@@ -90,7 +90,7 @@ std::optional<T> ParseNumber(std::string_view s, int base = 10) {
   return value;
 }
 
-void AddTap(std::vector<HL_Event>& events, std::uint32_t frame, PCM_Key key) {
+void AddTap(std::vector<HL_Event>& events, std::uint32_t frame, HL_Key key) {
   events.push_back({frame, HL_Event::Kind::Down, key});
   events.push_back({frame, HL_Event::Kind::Up, key});
 }
@@ -98,14 +98,14 @@ void AddTap(std::vector<HL_Event>& events, std::uint32_t frame, PCM_Key key) {
 // The "type" action: each character a tap, shifted ones inside Left Shift.
 bool AddTyping(std::vector<HL_Event>& events, std::uint32_t frame, std::string_view text,
                std::string* bad) {
-  const PCM_Key shift{0x2A, false, 0};
+  const HL_Key shift{0x2A, false};
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (c == '\\' && i + 1 < text.size()) {
       const char e = text[++i];
       const std::uint8_t make = e == 'n' ? 0x1C : e == 'b' ? 0x0E : e == 'e' ? 0x01 : 0;
       if (make != 0) {
-        AddTap(events, frame, {make, false, 0});
+        AddTap(events, frame, {make, false});
         continue;
       }
       if (e != '\\') {
@@ -127,9 +127,9 @@ bool AddTyping(std::vector<HL_Event>& events, std::uint32_t frame, std::string_v
 }
 }  // namespace
 
-std::optional<PCM_Key> HL_KeyByName(std::string_view name) {
+std::optional<HL_Key> HL_KeyByName(std::string_view name) {
   for (const NamedKey& k : kNamedKeys) {
-    if (k.name == name) return PCM_Key{k.make, k.grey, 0};
+    if (k.name == name) return HL_Key{k.make, k.grey};
   }
   if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') {
     return LetterKey(static_cast<char>(name[0] - 'A' + 'a'));
@@ -137,7 +137,7 @@ std::optional<PCM_Key> HL_KeyByName(std::string_view name) {
   if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') return KeyOfChar(name[0])->first;
   if (name.size() == 4 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X')) {
     if (const auto code = ParseNumber<std::uint8_t>(name.substr(2), 16)) {
-      return PCM_Key{*code, false, 0};
+      return HL_Key{*code, false};
     }
   }
   return std::nullopt;

@@ -1,0 +1,50 @@
+// Runs the program in-process on the headless machine: a virtual clock, keys
+// from a script, every presented frame observable. The runner's command line
+// is built on HL_Run; tests, fuzzers and the bench call it directly.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/headless/script.h"
+
+// The emulated free conventional memory a run starts with by default.
+std::uint32_t HL_DefaultMemory();
+
+struct HL_Options {
+  std::string dataDir;  // empty: the current folder
+  std::vector<HL_Event> events;
+  std::uint32_t frames = 1000000;
+  std::uint32_t memory = HL_DefaultMemory();
+  std::uint32_t frameMicroseconds = 1000;
+  std::string dumpDir;  // empty: no dumps
+  bool dumpRaw = false;
+  std::optional<HL_FrameList> dumpFrames;  // nothing: every frame
+  std::string hashesFile;
+  std::string stateFile;
+  std::optional<HL_FrameList> stateFrames;
+  // Called for every presented frame after its outputs are written and
+  // before its events are delivered.
+  std::function<void(std::uint32_t frame)> onFrame;
+};
+
+constexpr int kExitUsage = 2;
+constexpr int kExitStopped = 3;  // --frames ended the run, or no key can come
+constexpr int kExitOutput = 4;   // an output file could not be written
+
+// Runs the program (SHELL_Main unless another entry is given) on a fresh
+// machine; returns its exit status, kExitStopped, or kExitOutput after a
+// message on standard error naming the file that failed.
+int HL_Run(const HL_Options& options, const std::function<int()>& program = {});
+
+// The virtual clock in units of 1 / 1,007,000,000 s, and the presented frames.
+std::uint64_t HL_Clock();
+std::uint32_t HL_FramesPresented();
+// FNV-1a, 64 bits, of the 64000 bytes of video memory.
+std::uint64_t HL_HashFrame(const std::uint8_t* pixels);
+// Sends the key's make (down) or break (up) bytes to the installed keyboard
+// routine, as a script event does.
+void HL_SendKey(HL_Key key, bool down);

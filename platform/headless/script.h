@@ -1,0 +1,37 @@
+// The runner's text inputs: key scripts, "<frame> <action> [<argument>]" a
+// line, and frame lists such as "1,5,10-20" (docs/headless.md).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// A key as a keyboard sends it: its set-1 make code, and whether it is a grey
+// key (sent with the 0xE0 prefix).
+struct HL_Key {
+  std::uint8_t make = 0;
+  bool grey = false;
+};
+
+// One script event, delivered right after the frame of its number.
+struct HL_Event {
+  enum class Kind { Down, Up, Quit };
+  std::uint32_t frame = 0;
+  Kind kind = Kind::Down;
+  HL_Key key{};
+};
+
+// Parses a script; on an error returns nothing and sets error to a message
+// that names the line ("script line 3: unknown key 'Foo'").
+std::optional<std::vector<HL_Event>> HL_ParseScript(std::string_view text, std::string* error);
+// The key of a name such as "Esc", "LCtrl", "KP8" or "0x1D".
+std::optional<HL_Key> HL_KeyByName(std::string_view name);
+
+struct HL_FrameList {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;  // inclusive
+  bool Contains(std::uint32_t frame) const;
+};
+std::optional<HL_FrameList> HL_ParseFrameList(std::string_view text);
