@@ -4,7 +4,9 @@
 #include <memory>
 #include <unordered_map>
 
+#include "platform/common/key_sources.h"
 #include "platform/common/machine.h"
+#include "platform/common/pads.h"
 
 namespace {
 std::uint32_t freeBytes = kDefaultFreeMemory;
@@ -21,6 +23,8 @@ void PCM_ResetMemory(std::uint32_t freeMemory) {
 void PCM_Reset(std::uint32_t freeMemory) {
   PCM_ResetMemory(freeMemory);
   PCM_ResetKeyboard();
+  PCM_ResetKeySources();
+  PCM_ResetPads();
 }
 
 std::uint32_t PC_MemFree() { return freeBytes; }

@@ -15,6 +15,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/common/key_sources.h"
+#include "platform/sdl/pads.h"
 #include "platform/sdl/window.h"
 
 namespace {
@@ -79,7 +81,7 @@ void ReleaseHeldKeys() {
   for (std::size_t i = 0; i < host.held.size(); ++i) {
     if (!host.held[i]) continue;
     host.held[i] = false;
-    PCM_KeyEvent(KeyAt(static_cast<SDL_Scancode>(i)), false);
+    PCM_SourceKey(PCM_KeySource::Keyboard, KeyAt(static_cast<SDL_Scancode>(i)), false);
   }
 }
 
@@ -93,6 +95,8 @@ void SaveScreenshot() {
 
 // Pause, F11 and F12 belong to the window; every other key goes to the PC,
 // its typematic repeats as repeated make codes, but none while it is paused.
+// The keyboard is one source of PC keys beside the controllers: a key they
+// hold too goes up when the last of them lets go.
 void HandleKey(const SDL_KeyboardEvent& event) {
   const SDL_Scancode scancode = event.keysym.scancode;
   const bool down = event.type == SDL_KEYDOWN;
@@ -111,12 +115,14 @@ void HandleKey(const SDL_KeyboardEvent& event) {
   const std::optional<PCM_Key> key = WIN_KeyOf(event.keysym);
   if (!key) return;
   if (down && host.paused) return;
-  if (down) {
+  if (down && host.held[scancode]) {
+    PCM_SourceRepeat(PCM_KeySource::Keyboard, *key);
+  } else if (down) {
     host.held[scancode] = true;
-    PCM_KeyEvent(*key, true);
+    PCM_SourceKey(PCM_KeySource::Keyboard, *key, true);
   } else if (host.held[scancode]) {
     host.held[scancode] = false;
-    PCM_KeyEvent(*key, false);
+    PCM_SourceKey(PCM_KeySource::Keyboard, *key, false);
   }
 }
 
@@ -141,6 +147,7 @@ void HandleEvent(const SDL_Event& event) {
     WIN_WakeHandled();
     return;
   }
+  if (WIN_HandlePadEvent(event, SDL_GetTicks64())) return;
   switch (event.type) {
     case SDL_QUIT: WIN_RequestQuit(); break;
     case SDL_WINDOWEVENT: HandleWindowEvent(event.window); break;
@@ -174,6 +181,7 @@ void FollowPause() {
   if (paused == host.paused) return;
   host.paused = paused;
   if (paused) ReleaseHeldKeys();
+  WIN_BlockPads(paused);
   WIN_SetPaused(paused);
   host.redraw = true;
 }
@@ -218,7 +226,8 @@ void RunHost() {
   int wait = kIdleWaitMs;
   while (!WIN_ProgramEnded()) {
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, wait) != 0) {
+    WIN_ReadPads(SDL_GetTicks64());
+    if (SDL_WaitEventTimeout(&event, std::min(wait, WIN_PadWaitMs(SDL_GetTicks64()))) != 0) {
       HandleEvent(event);
       while (SDL_PollEvent(&event) != 0) HandleEvent(event);
     }
@@ -317,6 +326,7 @@ int main(int argc, char** argv) {
     error = "no SDL event type left";
   } else if (WIN_Open(host.options.fullscreen, &error)) {
     SDL_StopTextInput();  // keys are read as keys, not as composed text
+    WIN_StartPads(&error);
   }
   if (!error.empty()) {
     std::fprintf(stderr, "starduel: %s\n", error.c_str());
