@@ -22,7 +22,8 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 
-constexpr int kIdleWaitMs = 50;  // how soon a signal is noticed when nothing happens
+constexpr int kIdleWaitMs = 50;   // how soon a signal is noticed when nothing happens
+constexpr int kHiddenPollMs = 5;  // how often a hidden window looks for events
 constexpr auto kNoticeTime = std::chrono::seconds(2);  // a notice in the title stays this long
 const std::string kTitle = "Starduel";
 
@@ -222,12 +223,25 @@ int PresentIfDue() {
   return kIdleWaitMs;
 }
 
+// Waits up to timeout ms for an event while the window is shown. SDL wakes
+// that wait from the program's thread with an X event sent to the window;
+// one sent while the program shuts down could reach the X server after the
+// window is gone, and the BadWindow error would end the process with 1. So
+// while the window is hidden (before the graphics start, after they end)
+// the loop looks for events every few milliseconds instead of waiting.
+bool WaitForEvent(SDL_Event* event, int timeout) {
+  if (WIN_Visible()) return SDL_WaitEventTimeout(event, timeout) != 0;
+  if (SDL_PollEvent(event) != 0) return true;
+  SDL_Delay(static_cast<std::uint32_t>(std::min(timeout, kHiddenPollMs)));
+  return false;
+}
+
 void RunHost() {
   int wait = kIdleWaitMs;
   while (!WIN_ProgramEnded()) {
     SDL_Event event;
     WIN_ReadPads(SDL_GetTicks64());
-    if (SDL_WaitEventTimeout(&event, std::min(wait, WIN_PadWaitMs(SDL_GetTicks64()))) != 0) {
+    if (WaitForEvent(&event, std::min(wait, WIN_PadWaitMs(SDL_GetTicks64())))) {
       HandleEvent(event);
       while (SDL_PollEvent(&event) != 0) HandleEvent(event);
     }
