@@ -10,7 +10,7 @@
 #include "gfx/stars.h"
 #include "gfx/text.h"
 #include "gfx/vga.h"
-#include "platform/common/png.h"
+#include "platform/host/argb.h"
 #include "platform/pc.h"
 #include "shell/settings.h"
 
@@ -110,7 +110,7 @@ void SCENE_Restore(const Scene& scene) {
 void SCENE_FloorFrame() {
   SPR_Clear();
   VGA_Present();
-  PCM_ToArgb(PC_VideoMemory(), PC_ColourRegisters(), Argb.data());
+  HOST_ToArgb(PC_VideoMemory(), PC_ColourRegisters(), Argb.data());
 }
 
 void SCENE_MatchFrame(const Scene& scene) {
@@ -120,7 +120,7 @@ void SCENE_MatchFrame(const Scene& scene) {
   if (scene.recipe.debris) DEBRIS_Step();
   NUM_DrawNumber(152, 0, RoundClock, RoundClock <= 10 ? 1 : 0);
   VGA_Present();
-  PCM_ToArgb(PC_VideoMemory(), PC_ColourRegisters(), Argb.data());
+  HOST_ToArgb(PC_VideoMemory(), PC_ColourRegisters(), Argb.data());
   SPR_Clear();
   MATCH_Update();
   STARS_Move();

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "platform/common/machine.h"
+#include "platform/emu/machine.h"
 #include "platform/headless/run.h"
 #include "platform/headless/script.h"
 #include "tests/support.h"
@@ -45,7 +45,7 @@ TEST(KeyState, FollowsMakeAndBreakBytesWithoutKnowingPrefixes) {
   RunOnMachine([&] {
     for (const ByteCase& c : cases) {
       KBD_Install();
-      for (const std::uint8_t b : c.bytes) PCM_KeyByte(b);
+      for (const std::uint8_t b : c.bytes) EMU_KeyByte(b);
       EXPECT_EQ(Held(), c.held);
       KBD_Remove();
     }

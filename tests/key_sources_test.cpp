@@ -1,12 +1,12 @@
 // The PC keyboard fed by several sources: what goes out when they press,
 // repeat and let go of the same key, and the dead zone of sticks and
 // triggers.
-#include "platform/common/key_sources.h"
+#include "platform/emu/key_sources.h"
 
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "platform/common/pads.h"
+#include "platform/host/pads.h"
 
 namespace {
 std::vector<std::uint8_t> received;
@@ -18,16 +18,17 @@ std::vector<std::uint8_t> TakeBytes() {
   return bytes;
 }
 
-constexpr PCM_Key kUp{0x48, true, 0};
-constexpr PCM_Key kKeypad8{0x48, false, 0};  // the same make code without the prefix
-constexpr auto kKeyboard = PCM_KeySource::Keyboard;
-constexpr auto kPad = PCM_KeySource::FirstPad;
-constexpr auto kOtherPad = PCM_KeySource::SecondPad;
+constexpr EMU_Key kUp{0x48, true, 0};
+constexpr EMU_Key kKeypad8{0x48, false, 0};  // the same make code without the prefix
+constexpr auto kKeyboard = EMU_KeySource::Keyboard;
+constexpr auto kPad = EMU_KeySource::FirstPad;
+constexpr auto kOtherPad = EMU_KeySource::SecondPad;
 
 class KeySources : public ::testing::Test {
  protected:
   void SetUp() override {
-    PCM_Reset(kDefaultFreeMemory);
+    EMU_Reset(kDefaultFreeMemory);
+    HOST_ResetPads();
     PC_SetKeyVector(RecordByte);
     received.clear();
   }
@@ -35,57 +36,57 @@ class KeySources : public ::testing::Test {
 };
 
 TEST_F(KeySources, AKeyGoesUpWithTheLastSourceAndTheLastHold) {
-  EXPECT_TRUE(PCM_SourceKey(kPad, kUp, true));
-  EXPECT_FALSE(PCM_SourceKey(kPad, kUp, true));  // the d-pad and the stick
-  EXPECT_FALSE(PCM_SourceKey(kKeyboard, kUp, true));
-  EXPECT_FALSE(PCM_SourceKey(kPad, kUp, false));
-  EXPECT_FALSE(PCM_SourceKey(kKeyboard, kUp, false));
-  EXPECT_TRUE(PCM_SourceKey(kPad, kUp, false));
-  EXPECT_FALSE(PCM_SourceKey(kPad, kUp, false)) << "a key not held cannot be let go";
+  EXPECT_TRUE(EMU_SourceKey(kPad, kUp, true));
+  EXPECT_FALSE(EMU_SourceKey(kPad, kUp, true));  // the d-pad and the stick
+  EXPECT_FALSE(EMU_SourceKey(kKeyboard, kUp, true));
+  EXPECT_FALSE(EMU_SourceKey(kPad, kUp, false));
+  EXPECT_FALSE(EMU_SourceKey(kKeyboard, kUp, false));
+  EXPECT_TRUE(EMU_SourceKey(kPad, kUp, false));
+  EXPECT_FALSE(EMU_SourceKey(kPad, kUp, false)) << "a key not held cannot be let go";
   EXPECT_EQ(TakeBytes(), (std::vector<std::uint8_t>{0xE0, 0x48, 0xE0, 0xC8}));
 }
 
 TEST_F(KeySources, GreyAndPlainKeysAreTwoKeys) {
-  PCM_SourceKey(kKeyboard, kKeypad8, true);
-  PCM_SourceKey(kPad, kUp, true);
-  PCM_SourceKey(kKeyboard, kKeypad8, false);
+  EMU_SourceKey(kKeyboard, kKeypad8, true);
+  EMU_SourceKey(kPad, kUp, true);
+  EMU_SourceKey(kKeyboard, kKeypad8, false);
   EXPECT_EQ(TakeBytes(), (std::vector<std::uint8_t>{0x48, 0xE0, 0x48, 0xC8}));
 }
 
 TEST_F(KeySources, ReleasingASourceLetsGoOfAllItsHoldsAndNoOtherSources) {
-  PCM_SourceKey(kPad, kUp, true);
-  PCM_SourceKey(kPad, kUp, true);
-  PCM_SourceKey(kPad, PCM_Key{kScanCtrl, false, 0}, true);
-  PCM_SourceKey(kOtherPad, PCM_Key{kScanAlt, false, 0}, true);
+  EMU_SourceKey(kPad, kUp, true);
+  EMU_SourceKey(kPad, kUp, true);
+  EMU_SourceKey(kPad, EMU_Key{kScanCtrl, false, 0}, true);
+  EMU_SourceKey(kOtherPad, EMU_Key{kScanAlt, false, 0}, true);
   TakeBytes();
-  PCM_SourceReleaseAll(kPad);
+  EMU_SourceReleaseAll(kPad);
   EXPECT_EQ(TakeBytes(), (std::vector<std::uint8_t>{0x9D, 0xE0, 0xC8}));
-  EXPECT_FALSE(PCM_SourceHolds(kPad, kUp));
-  EXPECT_TRUE(PCM_SourceHolds(kOtherPad, PCM_Key{kScanAlt, false, 0}));
+  EXPECT_FALSE(EMU_SourceHolds(kPad, kUp));
+  EXPECT_TRUE(EMU_SourceHolds(kOtherPad, EMU_Key{kScanAlt, false, 0}));
 }
 
 // One key, one rhythm: the repeats of the source that pressed it first,
 // then of the one that holds it after that one let go.
 TEST_F(KeySources, OnlyTheSourceThatSentTheMakeRepeats) {
-  PCM_SourceKey(kPad, kUp, true);
-  PCM_SourceKey(kKeyboard, kUp, true);
+  EMU_SourceKey(kPad, kUp, true);
+  EMU_SourceKey(kKeyboard, kUp, true);
   TakeBytes();
-  EXPECT_FALSE(PCM_SourceRepeat(kKeyboard, kUp));
-  EXPECT_TRUE(PCM_SourceRepeat(kPad, kUp));
-  PCM_SourceKey(kPad, kUp, false);
-  EXPECT_FALSE(PCM_SourceRepeat(kPad, kUp));
-  EXPECT_TRUE(PCM_SourceRepeat(kKeyboard, kUp));
+  EXPECT_FALSE(EMU_SourceRepeat(kKeyboard, kUp));
+  EXPECT_TRUE(EMU_SourceRepeat(kPad, kUp));
+  EMU_SourceKey(kPad, kUp, false);
+  EXPECT_FALSE(EMU_SourceRepeat(kPad, kUp));
+  EXPECT_TRUE(EMU_SourceRepeat(kKeyboard, kUp));
   EXPECT_EQ(TakeBytes(), (std::vector<std::uint8_t>{0xE0, 0x48, 0xE0, 0x48}));
 }
 
 // A backend whose controller vanishes without its buttons coming up first.
 TEST_F(KeySources, AControllerThatLeavesItsSlotLetsGoOfWhatItHeld) {
-  PCM_PadInput(0, PCM_PadControl::South, true, 0);
-  PCM_PadInput(0, PCM_PadControl::StickUp, true, 0);
-  PCM_PadInput(1, PCM_PadControl::South, true, 0);
-  PCM_PadDetach(0);
+  HOST_PadInput(0, HOST_PadControl::South, true, 0);
+  HOST_PadInput(0, HOST_PadControl::StickUp, true, 0);
+  HOST_PadInput(1, HOST_PadControl::South, true, 0);
+  HOST_PadDetach(0);
   EXPECT_EQ(TakeBytes(), (std::vector<std::uint8_t>{0x1D, 0xE0, 0x48, 0x38, 0x9D, 0xE0, 0xC8}));
-  PCM_PadInput(0, PCM_PadControl::South, true, 0);
+  HOST_PadInput(0, HOST_PadControl::South, true, 0);
   EXPECT_EQ(TakeBytes(), (std::vector<std::uint8_t>{0x1D})) << "the slot starts afresh";
 }
 
@@ -101,7 +102,7 @@ TEST(PadPush, TheDeadZonePressesFromAQuarterAndLetsGoBelowThreeSixteenths) {
       {6143, true, false},  {-32768, true, false}, {-32768, false, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(PCM_PushHeld(c.push, c.held), c.expected) << c.push << (c.held ? " held" : "");
+    EXPECT_EQ(HOST_PushHeld(c.push, c.held), c.expected) << c.push << (c.held ? " held" : "");
   }
 }
 }  // namespace

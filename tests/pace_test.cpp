@@ -1,7 +1,7 @@
 // The host's pace of the emulated display: at most one frame per refresh,
 // phase-locked to the retrace, or a free-running rate.
 
-#include "platform/common/pace.h"
+#include "platform/host/pace.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -15,11 +15,11 @@ constexpr std::uint64_t kRefresh = 800 * 449;
 constexpr std::uint64_t kRetrace = 800 * 2;
 constexpr std::uint64_t kRetraceStart = kRefresh - kRetrace;
 
-PCM_Pace DisplayPace() { return PCM_Pace{}; }
+HOST_Pace DisplayPace() { return HOST_Pace{}; }
 
-PCM_Pace RatePace(std::uint32_t rate) {
-  PCM_Pace pace;
-  pace.mode = PCM_PaceMode::Rate;
+HOST_Pace RatePace(std::uint32_t rate) {
+  HOST_Pace pace;
+  pace.mode = HOST_PaceMode::Rate;
   pace.rate = rate;
   return pace;
 }
@@ -29,10 +29,10 @@ PCM_Pace RatePace(std::uint32_t rate) {
 TEST(Pace, FramesAfterEachRetracePassUntouched) {
   for (const std::uint64_t late :
        {std::uint64_t{0}, std::uint64_t{1}, kRetrace, kRefresh / 2 - kRetrace - 1}) {
-    PCM_Pace pace = DisplayPace();
+    HOST_Pace pace = DisplayPace();
     for (std::uint64_t refresh = 0; refresh < 200; ++refresh) {
       const std::uint64_t at = refresh * kRefresh + kRetraceStart + late;
-      ASSERT_EQ(PCM_PaceDisplay(&pace, at, kRefresh, kRetrace), at)
+      ASSERT_EQ(HOST_PaceDisplay(&pace, at, kRefresh, kRetrace), at)
           << "refresh " << refresh << ", woken " << late << " dots late";
     }
   }
@@ -41,11 +41,11 @@ TEST(Pace, FramesAfterEachRetracePassUntouched) {
 // A loop that never waits gets one frame a refresh, each at the start of a
 // pace period: half a refresh before a retrace begins.
 TEST(Pace, FreeRunningFramesComeOncePerRefresh) {
-  PCM_Pace pace = DisplayPace();
+  HOST_Pace pace = DisplayPace();
   std::uint64_t now = 5;
   std::vector<std::uint64_t> shown;
   for (int frame = 0; frame < 100; ++frame) {
-    now = PCM_PaceDisplay(&pace, now, kRefresh, kRetrace);
+    now = HOST_PaceDisplay(&pace, now, kRefresh, kRetrace);
     shown.push_back(now);
     now += 10;  // the next frame is ready almost at once
   }
@@ -61,10 +61,10 @@ TEST(Pace, FreeRunningFramesComeOncePerRefresh) {
 // A slow frame (longer than a refresh) is not held back, and the one after
 // it waits only for the next period.
 TEST(Pace, SlowFramesAreNotHeldBack) {
-  PCM_Pace pace = DisplayPace();
-  EXPECT_EQ(PCM_PaceDisplay(&pace, 1000, kRefresh, kRetrace), 1000U);
-  EXPECT_EQ(PCM_PaceDisplay(&pace, 1000 + 3 * kRefresh, kRefresh, kRetrace), 1000 + 3 * kRefresh);
-  const std::uint64_t next = PCM_PaceDisplay(&pace, 1001 + 3 * kRefresh, kRefresh, kRetrace);
+  HOST_Pace pace = DisplayPace();
+  EXPECT_EQ(HOST_PaceDisplay(&pace, 1000, kRefresh, kRetrace), 1000U);
+  EXPECT_EQ(HOST_PaceDisplay(&pace, 1000 + 3 * kRefresh, kRefresh, kRetrace), 1000 + 3 * kRefresh);
+  const std::uint64_t next = HOST_PaceDisplay(&pace, 1001 + 3 * kRefresh, kRefresh, kRetrace);
   EXPECT_GT(next, 1001 + 3 * kRefresh);
   EXPECT_LE(next, 1001 + 4 * kRefresh);
 }
@@ -73,21 +73,21 @@ TEST(Pace, SlowFramesAreNotHeldBack) {
 // divide a second; a frame that comes late starts a new run from its time.
 TEST(Pace, RateGivesThatManyFramesASecond) {
   for (const std::uint32_t rate : {1U, 3U, 35U, 70U, 100000U}) {
-    PCM_Pace pace = RatePace(rate);
+    HOST_Pace pace = RatePace(rate);
     std::uint64_t now = 777;
     std::uint64_t first = 0;
     const std::uint64_t frames = std::uint64_t{rate} * 3;
     for (std::uint64_t frame = 0; frame <= frames; ++frame) {
-      now = PCM_PaceRate(&pace, now);
+      now = HOST_PaceRate(&pace, now);
       if (frame == 0) first = now;
     }
     EXPECT_EQ(now - first, 3000000000U) << rate << " frames a second";
   }
-  PCM_Pace pace = RatePace(10);
-  EXPECT_EQ(PCM_PaceRate(&pace, 0), 0U);
-  EXPECT_EQ(PCM_PaceRate(&pace, 1), 100000000U);
-  EXPECT_EQ(PCM_PaceRate(&pace, 900000000), 900000000U);   // late: a new run
-  EXPECT_EQ(PCM_PaceRate(&pace, 900000001), 1000000000U);  // 1/10 s after it
+  HOST_Pace pace = RatePace(10);
+  EXPECT_EQ(HOST_PaceRate(&pace, 0), 0U);
+  EXPECT_EQ(HOST_PaceRate(&pace, 1), 100000000U);
+  EXPECT_EQ(HOST_PaceRate(&pace, 900000000), 900000000U);   // late: a new run
+  EXPECT_EQ(HOST_PaceRate(&pace, 900000001), 1000000000U);  // 1/10 s after it
 }
 
 }  // namespace

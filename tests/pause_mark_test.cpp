@@ -1,7 +1,7 @@
 // The window's pause mark: the picture dimmed, a box with lettering in its
 // middle, nothing drawn outside the picture's width and height.
 
-#include "platform/common/pause_mark.h"
+#include "platform/host/pause_mark.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -43,7 +43,7 @@ int WrittenOutside(const Picture& p) {
 TEST(PauseMark, DimsThePictureAndLettersItsMiddle) {
   for (const auto& [width, height] : {std::pair{320, 200}, {640, 480}, {1280, 960}, {333, 211}}) {
     Picture p = Grey(width, height, 7);
-    PCM_DrawPauseMark(p.pixels.data(), p.pitch, width, height);
+    HOST_DrawPauseMark(p.pixels.data(), p.pitch, width, height);
     const auto at = [&](int x, int y) {
       return p.pixels[static_cast<std::size_t>(y) * p.pitch + x];
     };
@@ -62,7 +62,7 @@ TEST(PauseMark, DimsThePictureAndLettersItsMiddle) {
 TEST(PauseMark, TinyPicturesAreClipped) {
   for (const auto& [width, height] : {std::pair{1, 1}, {50, 9}, {319, 40}}) {
     Picture p = Grey(width, height, 3);
-    PCM_DrawPauseMark(p.pixels.data(), p.pitch, width, height);
+    HOST_DrawPauseMark(p.pixels.data(), p.pitch, width, height);
     EXPECT_EQ(WrittenOutside(p), 0) << width << "x" << height;
   }
 }

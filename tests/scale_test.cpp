@@ -1,7 +1,7 @@
 // The picture scaled on the processor for the window: enlarged by whole
 // factors, then reduced with linear filtering, sampled at output centres.
 
-#include "platform/common/scale.h"
+#include "platform/host/scale.h"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/common/png.h"
+#include "platform/host/argb.h"
 
 namespace {
 
@@ -32,16 +32,16 @@ Picture RandomPicture(unsigned seed) {
   for (auto& px : p.pixels) px = static_cast<std::uint8_t>(random());
   std::array<std::uint8_t, 768> registers{};
   for (auto& c : registers) c = static_cast<std::uint8_t>(random() % 64);
-  p.colours = PCM_ArgbColours(registers.data());
+  p.colours = HOST_ArgbColours(registers.data());
   return p;
 }
 
 std::vector<std::uint32_t> ScaleWhole(int width, int height, int factorX, int factorY,
                                       const Picture& p) {
-  PCM_Scaler scaler;
-  PCM_PrepareScaler(&scaler, width, height, factorX, factorY);
+  HOST_Scaler scaler;
+  HOST_PrepareScaler(&scaler, width, height, factorX, factorY);
   std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * height);
-  PCM_Scale(&scaler, p.pixels.data(), p.colours, out.data(), width, 0, height);
+  HOST_Scale(&scaler, p.pixels.data(), p.colours, out.data(), width, 0, height);
   return out;
 }
 
@@ -64,25 +64,25 @@ Sample CentreOf(int i, int size, int factor, int output) {
 
 TEST(Scale, TapsOfTheWindowsUsualSize) {
   // 640 columns from 320 doubled: every column one source column, unmixed.
-  const std::vector<PCM_Tap> columns = PCM_AxisTaps(kWidth, 2, 640);
+  const std::vector<HOST_Tap> columns = HOST_AxisTaps(kWidth, 2, 640);
   ASSERT_EQ(columns.size(), 640U);
   for (std::size_t x = 0; x < columns.size(); ++x) {
     EXPECT_EQ(columns[x].first, x / 2) << x;
     EXPECT_EQ(columns[x].weight, 0) << x;
   }
   // 480 rows from 200 tripled: output row r samples enlarged row 1.25 r + 1/8.
-  const std::vector<PCM_Tap> rows = PCM_AxisTaps(kHeight, 3, 480);
+  const std::vector<HOST_Tap> rows = HOST_AxisTaps(kHeight, 3, 480);
   ASSERT_EQ(rows.size(), 480U);
-  const std::array<PCM_Tap, 10> expected{{{0, 0, 0},
-                                          {0, 0, 0},
-                                          {0, 1, 80},
-                                          {1, 1, 0},
-                                          {1, 2, 16},
-                                          {2, 2, 0},
-                                          {2, 2, 0},
-                                          {2, 3, 112},
-                                          {3, 3, 0},
-                                          {3, 4, 48}}};
+  const std::array<HOST_Tap, 10> expected{{{0, 0, 0},
+                                           {0, 0, 0},
+                                           {0, 1, 80},
+                                           {1, 1, 0},
+                                           {1, 2, 16},
+                                           {2, 2, 0},
+                                           {2, 2, 0},
+                                           {2, 3, 112},
+                                           {3, 3, 0},
+                                           {3, 4, 48}}};
   for (std::size_t r = 0; r < expected.size(); ++r) {
     EXPECT_EQ(rows[r].first, expected[r].first) << r;
     EXPECT_EQ(rows[r].second, expected[r].second) << r;
@@ -110,11 +110,11 @@ TEST(Scale, TapsSampleEveryOutputCentre) {
                                     {200, 150}}};
   for (const Case& c : cases) {
     const int factor = WholeFactor(c.output, c.size);
-    const std::vector<PCM_Tap> taps = PCM_AxisTaps(c.size, factor, c.output);
+    const std::vector<HOST_Tap> taps = HOST_AxisTaps(c.size, factor, c.output);
     ASSERT_EQ(taps.size(), static_cast<std::size_t>(c.output));
     std::vector<bool> shownAlone(static_cast<std::size_t>(c.size));
     for (int i = 0; i < c.output; ++i) {
-      const PCM_Tap tap = taps[static_cast<std::size_t>(i)];
+      const HOST_Tap tap = taps[static_cast<std::size_t>(i)];
       const Sample s = CentreOf(i, c.size, factor, c.output);
       SCOPED_TRACE(::testing::Message() << c.size << " to " << c.output << ", pixel " << i);
       ASSERT_LT(tap.first, c.size);
@@ -184,8 +184,8 @@ TEST(Scale, BandsWriteTheirRowsOnlyAndMatchTheWholePicture) {
   constexpr int kOutHeight = 480;
   constexpr std::size_t kPitch = kOutWidth + 7;  // rows with padding after them
   const std::vector<std::uint32_t> whole = ScaleWhole(kOutWidth, kOutHeight, 2, 3, p);
-  PCM_Scaler scaler;
-  PCM_PrepareScaler(&scaler, kOutWidth, kOutHeight, 2, 3);
+  HOST_Scaler scaler;
+  HOST_PrepareScaler(&scaler, kOutWidth, kOutHeight, 2, 3);
   constexpr std::uint32_t kUntouched = 0x12345678U;
   std::vector<std::uint32_t> out(kPitch * (kOutHeight + 1), kUntouched);
   // Bands that start on mixed rows and on plain ones, out of order, and the
@@ -196,7 +196,7 @@ TEST(Scale, BandsWriteTheirRowsOnlyAndMatchTheWholePicture) {
   const std::array<Band, 6> bands{{{2, 3}, {100, 141}, {7, 8}, {-5, 1}, {470, 999}, {5, 5}}};
   std::vector<bool> drawn(kOutHeight);
   for (const Band& b : bands) {
-    PCM_Scale(&scaler, p.pixels.data(), p.colours, out.data(), kPitch, b.first, b.end);
+    HOST_Scale(&scaler, p.pixels.data(), p.colours, out.data(), kPitch, b.first, b.end);
     for (int y = std::max(b.first, 0); y < std::min(b.end, kOutHeight); ++y) {
       drawn[static_cast<std::size_t>(y)] = true;
     }

@@ -1,7 +1,7 @@
 // The headless PC: video memory that records every presented frame, a
 // virtual clock that advances by a fixed step per frame and jumps to the
 // display refresh on a retrace wait, and keys delivered from a script.
-#include "platform/common/machine.h"
+#include "platform/emu/machine.h"
 
 #include <unistd.h>
 
@@ -11,8 +11,8 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/common/png.h"
 #include "platform/headless/run.h"
+#include "platform/host/png.h"
 
 namespace {
 // Clock units: 1 / 1,007,000,000 s, a multiple of both the microsecond and
@@ -129,7 +129,7 @@ void WriteDump(std::uint32_t frame) {
     }
   } else {
     errno = 0;  // the reason of a failed write, if the PNG writer's calls leave one
-    if (!PCM_WritePng(path, machine.video.data(), machine.registers.data())) {
+    if (!HOST_WritePng(path, machine.video.data(), machine.registers.data())) {
       ReportOutputFailure(path, errno);
       throw OutputFailed{};
     }
@@ -170,7 +170,7 @@ int RunProgram(const std::function<int()>& program) {
 
 std::uint32_t HL_DefaultMemory() { return kDefaultFreeMemory; }
 
-void HL_SendKey(HL_Key key, bool down) { PCM_KeyEvent(PCM_Key{key.make, key.grey, 0}, down); }
+void HL_SendKey(HL_Key key, bool down) { EMU_KeyEvent(EMU_Key{key.make, key.grey, 0}, down); }
 
 std::uint64_t HL_Clock() { return machine.clock; }
 std::uint32_t HL_FramesPresented() { return machine.frames; }
@@ -187,7 +187,7 @@ std::uint64_t HL_HashFrame(const std::uint8_t* pixels) {
 int HL_Run(const HL_Options& options, const std::function<int()>& program) {
   machine = Machine{};
   machine.options = &options;
-  PCM_Reset(options.memory);
+  EMU_Reset(options.memory);
   if (!OpenOutputs(options)) return kExitOutput;
   std::string previousDir;
   if (!options.dataDir.empty()) {
@@ -244,20 +244,20 @@ const std::uint8_t* PC_VideoMemory() { return machine.video.data(); }
 // poll that would repeat the previous answer jumps the clock to the change.
 bool PC_RetraceActive() {
   CheckQuit();
-  const PCM_RetracePoll poll =
-      PCM_PollRetrace(machine.clock, kRefreshUnits, kRetraceUnits, machine.lastRetracePoll);
+  const EMU_RetracePoll poll =
+      EMU_PollRetrace(machine.clock, kRefreshUnits, kRetraceUnits, machine.lastRetracePoll);
   if (poll.waitUntil) machine.clock = *poll.waitUntil;
   return poll.active;
 }
 
 bool PC_KeyStrokeWaiting() {
   CheckQuit();
-  return PCM_KeyStrokeQueued();
+  return EMU_KeyStrokeQueued();
 }
 
 std::uint16_t PC_ReadKeyStroke() {
   CheckQuit();
-  if (const auto stroke = PCM_TakeKeyStroke()) return *stroke;
+  if (const auto stroke = EMU_TakeKeyStroke()) return *stroke;
   // Nothing queued, and no frame can pass while the program waits.
   std::fprintf(stderr,
                "starduel-headless: the program waits for a key that no script event gives\n");

@@ -29,7 +29,7 @@ struct FrameTimes {
 FrameTimes times;
 }  // namespace
 
-void WIN_StartFrameTimes() {
+void WINDOW_StartFrameTimes() {
   const char* path = std::getenv("STARDUEL_FRAME_TIMES");
   if (path == nullptr || *path == '\0') return;
   times.on = true;
@@ -38,7 +38,7 @@ void WIN_StartFrameTimes() {
   times.nanoseconds.assign(kCapacity, 0);
 }
 
-void WIN_NoteFrame() {
+void WINDOW_NoteFrame() {
   if (!times.on) return;
   const auto elapsed = Clock::now() - times.start;
   times.nanoseconds[times.writes % kCapacity] =
@@ -49,7 +49,7 @@ void WIN_NoteFrame() {
 // One line per interval between the writes kept: the time of the later
 // write and the interval, both in microseconds, the time counted from
 // program start. The comment line says how many of the oldest were dropped.
-void WIN_WriteFrameTimes() {
+void WINDOW_WriteFrameTimes() {
   if (!times.on) return;
   std::FILE* file = std::fopen(times.path.c_str(), "w");
   if (file == nullptr) {

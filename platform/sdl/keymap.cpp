@@ -105,9 +105,9 @@ char LayoutChar(SDL_Keycode sym) {
 }
 }  // namespace
 
-std::optional<PCM_Key> WIN_KeyOf(const SDL_Keysym& keysym) {
+std::optional<EMU_Key> WINDOW_KeyOf(const SDL_Keysym& keysym) {
   if (keysym.scancode < 0 || keysym.scancode >= SDL_NUM_SCANCODES) return std::nullopt;
   const Set1 code = kSet1[keysym.scancode];
   if (code.make == 0) return std::nullopt;
-  return PCM_Key{code.make, code.grey, LayoutChar(keysym.sym)};
+  return EMU_Key{code.make, code.grey, LayoutChar(keysym.sym)};
 }

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/host/pads.h"
 #include "platform/sdl/window.h"
 
 namespace {
@@ -39,7 +40,7 @@ struct Machine {
   std::array<std::uint8_t, 768> registers{};
   std::array<std::uint8_t, kScreenBytes> video{};
   std::optional<bool> lastRetracePoll;
-  PCM_Pace pace;
+  HOST_Pace pace;
   bool quitDelivered = false;
   std::string console;  // text since the last mode switch
 };
@@ -48,7 +49,7 @@ Machine machine;
 // What the main thread reads: the newest display state.
 struct Shared {
   std::mutex lock;
-  WIN_Display display;
+  WINDOW_Display display;
 };
 Shared shared;
 
@@ -95,7 +96,7 @@ void WakeWaiter() {
 void Publish() {
   {
     std::lock_guard guard(shared.lock);
-    WIN_Display& d = shared.display;
+    WINDOW_Display& d = shared.display;
     d.mode = machine.mode;
     d.registers = machine.registers;
     d.pixels = machine.video;
@@ -193,38 +194,39 @@ Clock::time_point TimeOfDot(std::uint64_t dot) {
 // A frame waits until the display's pace takes it.
 void AwaitPace() {
   switch (machine.pace.mode) {
-    case PCM_PaceMode::Display: {
+    case HOST_PaceMode::Display: {
       const std::uint64_t now = DotsAt(NanosecondsSinceStart());
-      const std::uint64_t at = PCM_PaceDisplay(&machine.pace, now, kRefreshDots, kRetraceDots);
+      const std::uint64_t at = HOST_PaceDisplay(&machine.pace, now, kRefreshDots, kRetraceDots);
       if (at > now) std::this_thread::sleep_until(TimeOfDot(at));
       break;
     }
-    case PCM_PaceMode::Rate: {
+    case HOST_PaceMode::Rate: {
       const std::uint64_t now = NanosecondsSinceStart();
-      const std::uint64_t at = PCM_PaceRate(&machine.pace, now);
+      const std::uint64_t at = HOST_PaceRate(&machine.pace, now);
       if (at > now) std::this_thread::sleep_until(Origin() + std::chrono::nanoseconds(at));
       break;
     }
-    case PCM_PaceMode::Unlimited: break;
+    case HOST_PaceMode::Unlimited: break;
   }
 }
 }  // namespace
 
 // ---- the main thread's side ---------------------------------------------------
 
-void WIN_StartMachine(std::uint32_t wakeEvent, PCM_PaceMode pace, std::uint32_t rate) {
+void WINDOW_StartMachine(std::uint32_t wakeEvent, HOST_PaceMode pace, std::uint32_t rate) {
   wakeEventType = wakeEvent;
-  machine.pace = PCM_Pace{};
+  machine.pace = HOST_Pace{};
   machine.pace.mode = pace;
   machine.pace.rate = rate;
-  PCM_Reset(kDefaultFreeMemory);
-  PCM_SetKeyStrokeNotifier(WakeWaiter);
+  EMU_Reset(kDefaultFreeMemory);
+  HOST_ResetPads();
+  EMU_SetKeyStrokeNotifier(WakeWaiter);
   machine.start = Clock::now();
-  WIN_StartFrameTimes();
+  WINDOW_StartFrameTimes();
   Publish();
 }
 
-int WIN_RunProgram() {
+int WINDOW_RunProgram() {
   AskForPromptWakeUps();
   int status = 0;
   try {
@@ -239,7 +241,7 @@ int WIN_RunProgram() {
     status = 1;
   }
   std::fflush(stdout);
-  WIN_WriteFrameTimes();
+  WINDOW_WriteFrameTimes();
   programEnded = true;
   SDL_Event event{};
   event.type = wakeEventType;
@@ -247,15 +249,15 @@ int WIN_RunProgram() {
   return status;
 }
 
-bool WIN_ProgramEnded() { return programEnded.load(); }
+bool WINDOW_ProgramEnded() { return programEnded.load(); }
 
-bool WIN_ExitCalled() { return exitCalled.load(); }
+bool WINDOW_ExitCalled() { return exitCalled.load(); }
 
-std::string WIN_ConsoleText() { return machine.console; }
+std::string WINDOW_ConsoleText() { return machine.console; }
 
 // A pause ends with the request, so that the shut-down runs on a clock that
 // goes on.
-void WIN_RequestQuit() {
+void WINDOW_RequestQuit() {
   {
     std::lock_guard guard(gate.lock);
     quitRequested = true;
@@ -266,7 +268,7 @@ void WIN_RequestQuit() {
   WakeWaiter();
 }
 
-void WIN_SetPaused(bool paused) {
+void WINDOW_SetPaused(bool paused) {
   {
     std::lock_guard guard(gate.lock);
     if (gate.paused == paused || (paused && quitRequested.load())) return;
@@ -281,14 +283,14 @@ void WIN_SetPaused(bool paused) {
   gate.resumed.notify_all();
 }
 
-bool WIN_TakeDisplay(WIN_Display* display) {
+bool WINDOW_TakeDisplay(WINDOW_Display* display) {
   std::lock_guard guard(shared.lock);
   if (shared.display.serial == display->serial) return false;
   *display = shared.display;
   return true;
 }
 
-void WIN_WakeHandled() { wakePending = false; }
+void WINDOW_WakeHandled() { wakePending = false; }
 
 // ---- the PC services ------------------------------------------------------------
 
@@ -316,7 +318,7 @@ void PC_WriteVideoMemory(const std::uint8_t* pixels) {
   CheckQuit();
   AwaitPace();
   WaitWhilePaused();
-  WIN_NoteFrame();
+  WINDOW_NoteFrame();
   std::memcpy(machine.video.data(), pixels, kScreenBytes);
   Publish();
 }
@@ -329,7 +331,7 @@ const std::uint8_t* PC_VideoMemory() { return machine.video.data(); }
 bool PC_RetraceActive() {
   WaitWhilePaused();
   CheckQuit();
-  const PCM_RetracePoll poll = PCM_PollRetrace(DotsAt(NanosecondsSinceStart()), kRefreshDots,
+  const EMU_RetracePoll poll = EMU_PollRetrace(DotsAt(NanosecondsSinceStart()), kRefreshDots,
                                                kRetraceDots, machine.lastRetracePoll);
   if (poll.waitUntil) std::this_thread::sleep_until(TimeOfDot(*poll.waitUntil));
   return poll.active;
@@ -338,7 +340,7 @@ bool PC_RetraceActive() {
 bool PC_KeyStrokeWaiting() {
   WaitWhilePaused();
   CheckQuit();
-  return PCM_KeyStrokeQueued();
+  return EMU_KeyStrokeQueued();
 }
 
 // Waits for a key stroke. Once the quit request has been delivered no key
@@ -352,7 +354,7 @@ std::uint16_t PC_ReadKeyStroke() {
       std::lock_guard guard(waitLock);
       seen = waitCount;
     }
-    if (const auto stroke = PCM_TakeKeyStroke()) return *stroke;
+    if (const auto stroke = EMU_TakeKeyStroke()) return *stroke;
     CheckQuit();
     if (machine.quitDelivered) return 0;
     std::unique_lock lock(waitLock);

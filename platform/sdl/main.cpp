@@ -15,7 +15,7 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/common/key_sources.h"
+#include "platform/emu/key_sources.h"
 #include "platform/sdl/pads.h"
 #include "platform/sdl/window.h"
 
@@ -51,11 +51,11 @@ void InstallSignalHandlers() {
 }
 
 struct Host {
-  WIN_Options options;
+  WINDOW_Options options;
   std::uint32_t wakeEvent = 0;
-  WIN_Display display;  // the newest copy of the PC's display
-  bool fresh = false;   // display not shown yet
-  bool redraw = false;  // the window needs drawing again
+  WINDOW_Display display;  // the newest copy of the PC's display
+  bool fresh = false;      // display not shown yet
+  bool redraw = false;     // the window needs drawing again
   Clock::time_point nextPresent{};
   std::array<bool, SDL_NUM_SCANCODES> held{};  // keys whose make code was sent
   // Pause: asked for with the Pause key, or while the window is minimised
@@ -71,10 +71,10 @@ struct Host {
 };
 Host host;
 
-PCM_Key KeyAt(SDL_Scancode scancode) {
+EMU_Key KeyAt(SDL_Scancode scancode) {
   SDL_Keysym keysym{};
   keysym.scancode = scancode;
-  return *WIN_KeyOf(keysym);
+  return *WINDOW_KeyOf(keysym);
 }
 
 // Sends the break code of every held key, so that none stays down.
@@ -82,14 +82,14 @@ void ReleaseHeldKeys() {
   for (std::size_t i = 0; i < host.held.size(); ++i) {
     if (!host.held[i]) continue;
     host.held[i] = false;
-    PCM_SourceKey(PCM_KeySource::Keyboard, KeyAt(static_cast<SDL_Scancode>(i)), false);
+    EMU_SourceKey(EMU_KeySource::Keyboard, KeyAt(static_cast<SDL_Scancode>(i)), false);
   }
 }
 
 // F12: the picture saved, and said so in the title.
 void SaveScreenshot() {
-  WIN_TakeDisplay(&host.display);
-  const std::optional<std::string> name = WIN_SaveScreenshot(host.display);
+  WINDOW_TakeDisplay(&host.display);
+  const std::optional<std::string> name = WINDOW_SaveScreenshot(host.display);
   host.notice = name ? kTitle + ": saved " + *name : kTitle + ": the screenshot was not saved";
   host.noticeUntil = Clock::now() + kNoticeTime;
 }
@@ -107,29 +107,29 @@ void HandleKey(const SDL_KeyboardEvent& event) {
     if (scancode == SDL_SCANCODE_PAUSE) {
       host.pauseKey = !host.pauseKey;
     } else if (scancode == SDL_SCANCODE_F11) {
-      WIN_ToggleFullscreen();
+      WINDOW_ToggleFullscreen();
     } else {
       SaveScreenshot();
     }
     return;
   }
-  const std::optional<PCM_Key> key = WIN_KeyOf(event.keysym);
+  const std::optional<EMU_Key> key = WINDOW_KeyOf(event.keysym);
   if (!key) return;
   if (down && host.paused) return;
   if (down && host.held[scancode]) {
-    PCM_SourceRepeat(PCM_KeySource::Keyboard, *key);
+    EMU_SourceRepeat(EMU_KeySource::Keyboard, *key);
   } else if (down) {
     host.held[scancode] = true;
-    PCM_SourceKey(PCM_KeySource::Keyboard, *key, true);
+    EMU_SourceKey(EMU_KeySource::Keyboard, *key, true);
   } else if (host.held[scancode]) {
     host.held[scancode] = false;
-    PCM_SourceKey(PCM_KeySource::Keyboard, *key, false);
+    EMU_SourceKey(EMU_KeySource::Keyboard, *key, false);
   }
 }
 
 void HandleWindowEvent(const SDL_WindowEvent& event) {
   switch (event.event) {
-    case SDL_WINDOWEVENT_CLOSE: WIN_RequestQuit(); break;
+    case SDL_WINDOWEVENT_CLOSE: WINDOW_RequestQuit(); break;
     case SDL_WINDOWEVENT_FOCUS_GAINED: host.focused = host.hadFocus = true; break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       host.focused = false;
@@ -145,18 +145,18 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
 
 void HandleEvent(const SDL_Event& event) {
   if (event.type == host.wakeEvent) {
-    WIN_WakeHandled();
+    WINDOW_WakeHandled();
     return;
   }
-  if (WIN_HandlePadEvent(event, SDL_GetTicks64())) return;
+  if (WINDOW_HandlePadEvent(event, SDL_GetTicks64())) return;
   switch (event.type) {
-    case SDL_QUIT: WIN_RequestQuit(); break;
+    case SDL_QUIT: WINDOW_RequestQuit(); break;
     case SDL_WINDOWEVENT: HandleWindowEvent(event.window); break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: HandleKey(event.key); break;
     case SDL_RENDER_TARGETS_RESET: host.redraw = true; break;
     case SDL_RENDER_DEVICE_RESET:
-      WIN_ResetTextures();
+      WINDOW_ResetTextures();
       host.redraw = true;
       break;
     default: break;
@@ -166,8 +166,8 @@ void HandleEvent(const SDL_Event& event) {
 // Shows the window in the graphics mode and hides it in text mode.
 void FollowVideoMode() {
   const bool graphics = host.display.mode != kModeText;
-  if (graphics == WIN_Visible()) return;
-  WIN_Show(graphics);
+  if (graphics == WINDOW_Visible()) return;
+  WINDOW_Show(graphics);
   if (!graphics) ReleaseHeldKeys();
   host.redraw = true;
 }
@@ -176,25 +176,25 @@ void FollowVideoMode() {
 // game pauses, so text mode (start-up, shut-down, a fatal message) never
 // waits. A new pause releases every held key.
 void FollowPause() {
-  if (!WIN_Visible()) host.pauseKey = false;
-  const bool away = WIN_Minimised() || (host.hadFocus && !host.focused);
-  const bool paused = WIN_Visible() && (host.pauseKey || away);
+  if (!WINDOW_Visible()) host.pauseKey = false;
+  const bool away = WINDOW_Minimised() || (host.hadFocus && !host.focused);
+  const bool paused = WINDOW_Visible() && (host.pauseKey || away);
   if (paused == host.paused) return;
   host.paused = paused;
   if (paused) ReleaseHeldKeys();
-  WIN_BlockPads(paused);
-  WIN_SetPaused(paused);
+  WINDOW_BlockPads(paused);
+  WINDOW_SetPaused(paused);
   host.redraw = true;
 }
 
 // During a match (the program's keyboard routine installed) a focused
 // window takes every key, so the desktop's shortcuts reach the pilots.
 void FollowGrab() {
-  const bool grab = host.options.grab && WIN_Visible() && host.focused && !host.paused &&
-                    !WIN_Minimised() && !PCM_BiosOwnsKeyboard();
+  const bool grab = host.options.grab && WINDOW_Visible() && host.focused && !host.paused &&
+                    !WINDOW_Minimised() && !EMU_BiosOwnsKeyboard();
   if (grab == host.grabbed) return;
   host.grabbed = grab;
-  WIN_GrabKeyboard(grab);
+  WINDOW_GrabKeyboard(grab);
 }
 
 void FollowTitle() {
@@ -202,7 +202,7 @@ void FollowTitle() {
   const std::string title = notice ? host.notice : host.paused ? kTitle + " (paused)" : kTitle;
   if (title == host.title) return;
   host.title = title;
-  WIN_SetTitle(title);
+  WINDOW_SetTitle(title);
 }
 
 // Presents the newest display unless the last present was less than three
@@ -210,15 +210,15 @@ void FollowTitle() {
 // refresh anyway, and without it this keeps the rate near the refresh rate.
 // Returns how long the event wait may last.
 int PresentIfDue() {
-  if (!WIN_Visible() || (!host.fresh && !host.redraw)) return kIdleWaitMs;
+  if (!WINDOW_Visible() || (!host.fresh && !host.redraw)) return kIdleWaitMs;
   const Clock::time_point now = Clock::now();
   if (now < host.nextPresent) {
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(host.nextPresent - now);
     return static_cast<int>(std::max<std::chrono::milliseconds::rep>(1, wait.count()));
   }
-  WIN_Present(host.display, host.redraw, host.paused);
+  WINDOW_Present(host.display, host.redraw, host.paused);
   host.fresh = host.redraw = false;
-  const auto gap = std::chrono::duration<double>(WIN_RefreshSeconds() * 0.75);
+  const auto gap = std::chrono::duration<double>(WINDOW_RefreshSeconds() * 0.75);
   host.nextPresent = now + std::chrono::duration_cast<Clock::duration>(gap);
   return kIdleWaitMs;
 }
@@ -230,7 +230,7 @@ int PresentIfDue() {
 // while the window is hidden (before the graphics start, after they end)
 // the loop looks for events every few milliseconds instead of waiting.
 bool WaitForEvent(SDL_Event* event, int timeout) {
-  if (WIN_Visible()) return SDL_WaitEventTimeout(event, timeout) != 0;
+  if (WINDOW_Visible()) return SDL_WaitEventTimeout(event, timeout) != 0;
   if (SDL_PollEvent(event) != 0) return true;
   SDL_Delay(static_cast<std::uint32_t>(std::min(timeout, kHiddenPollMs)));
   return false;
@@ -238,15 +238,15 @@ bool WaitForEvent(SDL_Event* event, int timeout) {
 
 void RunHost() {
   int wait = kIdleWaitMs;
-  while (!WIN_ProgramEnded()) {
+  while (!WINDOW_ProgramEnded()) {
     SDL_Event event;
-    WIN_ReadPads(SDL_GetTicks64());
-    if (WaitForEvent(&event, std::min(wait, WIN_PadWaitMs(SDL_GetTicks64())))) {
+    WINDOW_ReadPads(SDL_GetTicks64());
+    if (WaitForEvent(&event, std::min(wait, WINDOW_PadWaitMs(SDL_GetTicks64())))) {
       HandleEvent(event);
       while (SDL_PollEvent(&event) != 0) HandleEvent(event);
     }
-    if (signalled.load()) WIN_RequestQuit();
-    if (WIN_TakeDisplay(&host.display)) host.fresh = true;
+    if (signalled.load()) WINDOW_RequestQuit();
+    if (WINDOW_TakeDisplay(&host.display)) host.fresh = true;
     FollowVideoMode();
     FollowPause();
     FollowGrab();
@@ -260,7 +260,7 @@ void RunHost() {
 // destructors under the program's feet, where it could crash or wait forever
 // on a condition the program waits on: it leaves at once instead.
 void LeaveAtOnceWhileRunning() {
-  if (WIN_ProgramEnded()) return;
+  if (WINDOW_ProgramEnded()) return;
   std::fflush(stdout);
   std::fflush(stderr);
   _exit(1);
@@ -324,7 +324,7 @@ bool StartVideo(std::string* reason) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const std::optional<int> status = WIN_ParseOptions(argc, argv, &host.options)) {
+  if (const std::optional<int> status = WINDOW_ParseOptions(argc, argv, &host.options)) {
     return *status;
   }
   InstallSignalHandlers();
@@ -338,20 +338,20 @@ int main(int argc, char** argv) {
   host.wakeEvent = SDL_RegisterEvents(1);
   if (host.wakeEvent == static_cast<std::uint32_t>(-1)) {
     error = "no SDL event type left";
-  } else if (WIN_Open(host.options.fullscreen, &error)) {
+  } else if (WINDOW_Open(host.options.fullscreen, &error)) {
     SDL_StopTextInput();  // keys are read as keys, not as composed text
-    WIN_StartPads(&error);
+    WINDOW_StartPads(&error);
   }
   if (!error.empty()) {
     std::fprintf(stderr, "starduel: %s\n", error.c_str());
     SDL_Quit();
     return 1;
   }
-  WIN_StartMachine(host.wakeEvent, host.options.pace, host.options.rate);
+  WINDOW_StartMachine(host.wakeEvent, host.options.pace, host.options.rate);
   std::atexit(LeaveAtOnceWhileRunning);
   int status = 1;
   try {
-    std::thread program([&status] { status = WIN_RunProgram(); });
+    std::thread program([&status] { status = WINDOW_RunProgram(); });
     RunHost();
     program.join();
     std::fflush(stdout);
@@ -359,13 +359,13 @@ int main(int argc, char** argv) {
     InstallSignalHandlers();
   } catch (const std::system_error& e) {
     std::fprintf(stderr, "starduel: cannot start the program: %s\n", e.what());
-    WIN_Close();
+    WINDOW_Close();
     SDL_Quit();
     return 1;
   }
-  WIN_Close();
-  if (WIN_ExitCalled() && status != 0) {
-    const std::string text = MessageText(WIN_ConsoleText());
+  WINDOW_Close();
+  if (WINDOW_ExitCalled() && status != 0) {
+    const std::string text = MessageText(WINDOW_ConsoleText());
     if (!text.empty()) {
       SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Starduel", text.c_str(), nullptr);
     }

@@ -40,13 +40,13 @@ bool ParseRate(const char* text, std::uint32_t* rate) {
   return true;
 }
 
-bool ParseSpeed(const char* text, WIN_Options* options) {
+bool ParseSpeed(const char* text, WINDOW_Options* options) {
   if (std::strcmp(text, "display") == 0) {
-    options->pace = PCM_PaceMode::Display;
+    options->pace = HOST_PaceMode::Display;
   } else if (std::strcmp(text, "unlimited") == 0) {
-    options->pace = PCM_PaceMode::Unlimited;
+    options->pace = HOST_PaceMode::Unlimited;
   } else if (ParseRate(text, &options->rate)) {
-    options->pace = PCM_PaceMode::Rate;
+    options->pace = HOST_PaceMode::Rate;
   } else {
     return false;
   }
@@ -59,7 +59,7 @@ int Refuse(const std::string& problem) {
 }
 }  // namespace
 
-std::optional<int> WIN_ParseOptions(int argc, const char* const* argv, WIN_Options* options) {
+std::optional<int> WINDOW_ParseOptions(int argc, const char* const* argv, WINDOW_Options* options) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help") {

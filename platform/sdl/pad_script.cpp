@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/machine.h"
+#include "platform/emu/machine.h"
 #include "platform/sdl/pads.h"
 
 namespace {
@@ -158,8 +158,8 @@ void Detach(std::size_t pad) {
 bool WaitOver(Until until) {
   switch (until) {
     case Until::Focus: return SDL_GetKeyboardFocus() != nullptr;
-    case Until::Match: return !PCM_BiosOwnsKeyboard();
-    case Until::Menus: return PCM_BiosOwnsKeyboard();
+    case Until::Match: return !EMU_BiosOwnsKeyboard();
+    case Until::Menus: return EMU_BiosOwnsKeyboard();
   }
   return true;
 }
@@ -187,7 +187,7 @@ bool Perform(const Action& action) {
 }
 }  // namespace
 
-bool WIN_LoadPadScript(std::string* error) {
+bool WINDOW_LoadPadScript(std::string* error) {
   const char* path = std::getenv("STARDUEL_PAD_SCRIPT");
   if (path == nullptr) return true;
   std::ifstream file(path);
@@ -212,7 +212,7 @@ bool WIN_LoadPadScript(std::string* error) {
   return true;
 }
 
-int WIN_PlayPadScript(std::uint64_t nowMs) {
+int WINDOW_PlayPadScript(std::uint64_t nowMs) {
   if (!script.since) script.since = nowMs;
   while (script.next < script.actions.size()) {
     const Action& action = script.actions[script.next];

@@ -3,7 +3,7 @@
 // and the second pilot (their player index says which), the others wait.
 // A controller that goes frees its slot, which the longest-waiting one
 // takes, or else the next one connected. Buttons and axes become the
-// controls of platform/common/pads.h.
+// controls of platform/host/pads.h.
 #include "platform/sdl/pads.h"
 
 #include <algorithm>
@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/common/pads.h"
+#include "platform/host/pads.h"
 
 namespace {
 // How often the controllers are read while one is connected: at every pass
@@ -31,7 +31,7 @@ struct Controller {
   std::string name;
   std::optional<std::size_t> slot;
   // Stick and trigger pushes held, for the dead zone's two thresholds.
-  std::array<bool, kPCM_PadControls> pushed{};
+  std::array<bool, kHOST_PadControls> pushed{};
 };
 
 struct PadHost {
@@ -59,7 +59,7 @@ void Say(const char* what, const Controller& controller, bool withPilot) {
 }
 
 std::optional<std::size_t> FreeSlot() {
-  for (std::size_t slot = 0; slot < kPCM_Pads; ++slot) {
+  for (std::size_t slot = 0; slot < kHOST_Pads; ++slot) {
     const bool taken = std::any_of(host.controllers.begin(), host.controllers.end(),
                                    [slot](const Controller& c) { return c.slot == slot; });
     if (!taken) return slot;
@@ -99,7 +99,7 @@ void Disconnected(SDL_JoystickID id) {
                                  [id](const Controller& c) { return c.id == id; });
   if (gone == host.controllers.end()) return;
   const std::optional<std::size_t> slot = gone->slot;
-  if (slot) PCM_PadDetach(*slot);
+  if (slot) HOST_PadDetach(*slot);
   Say("disconnected", *gone, false);
   SDL_GameControllerClose(gone->handle);
   host.controllers.erase(gone);
@@ -112,35 +112,35 @@ void Disconnected(SDL_JoystickID id) {
   }
 }
 
-std::optional<PCM_PadControl> ControlOfButton(std::uint8_t button) {
+std::optional<HOST_PadControl> ControlOfButton(std::uint8_t button) {
   switch (button) {
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return PCM_PadControl::DpadUp;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PCM_PadControl::DpadDown;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PCM_PadControl::DpadLeft;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PCM_PadControl::DpadRight;
-    case SDL_CONTROLLER_BUTTON_A: return PCM_PadControl::South;
-    case SDL_CONTROLLER_BUTTON_B: return PCM_PadControl::East;
-    case SDL_CONTROLLER_BUTTON_BACK: return PCM_PadControl::Back;
-    case SDL_CONTROLLER_BUTTON_START: return PCM_PadControl::Start;
-    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return PCM_PadControl::RightShoulder;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return HOST_PadControl::DpadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return HOST_PadControl::DpadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return HOST_PadControl::DpadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return HOST_PadControl::DpadRight;
+    case SDL_CONTROLLER_BUTTON_A: return HOST_PadControl::South;
+    case SDL_CONTROLLER_BUTTON_B: return HOST_PadControl::East;
+    case SDL_CONTROLLER_BUTTON_BACK: return HOST_PadControl::Back;
+    case SDL_CONTROLLER_BUTTON_START: return HOST_PadControl::Start;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return HOST_PadControl::RightShoulder;
     default: return std::nullopt;
   }
 }
 
 void Button(const SDL_ControllerButtonEvent& event, std::uint64_t nowMs) {
   const Controller* controller = Find(event.which);
-  const std::optional<PCM_PadControl> control = ControlOfButton(event.button);
+  const std::optional<HOST_PadControl> control = ControlOfButton(event.button);
   if (controller == nullptr || !controller->slot || !control) return;
-  PCM_PadInput(*controller->slot, *control, event.state == SDL_PRESSED, nowMs);
+  HOST_PadInput(*controller->slot, *control, event.state == SDL_PRESSED, nowMs);
 }
 
 // A push towards one side, through the dead zone: the control follows it.
-void Push(Controller& controller, PCM_PadControl control, std::int32_t push, std::uint64_t nowMs) {
+void Push(Controller& controller, HOST_PadControl control, std::int32_t push, std::uint64_t nowMs) {
   bool& held = controller.pushed[static_cast<std::size_t>(control)];
-  const bool now = PCM_PushHeld(push, held);
+  const bool now = HOST_PushHeld(push, held);
   if (now == held) return;
   held = now;
-  if (controller.slot) PCM_PadInput(*controller.slot, control, now, nowMs);
+  if (controller.slot) HOST_PadInput(*controller.slot, control, now, nowMs);
 }
 
 // The sticks' axes run from -32768 (left, up) to 32767, the triggers' from
@@ -152,23 +152,23 @@ void Axis(const SDL_ControllerAxisEvent& event, std::uint64_t nowMs) {
   const std::int32_t value = event.value;
   switch (event.axis) {
     case SDL_CONTROLLER_AXIS_LEFTX:
-      Push(*controller, PCM_PadControl::StickLeft, -value, nowMs);
-      Push(*controller, PCM_PadControl::StickRight, value, nowMs);
+      Push(*controller, HOST_PadControl::StickLeft, -value, nowMs);
+      Push(*controller, HOST_PadControl::StickRight, value, nowMs);
       break;
     case SDL_CONTROLLER_AXIS_LEFTY:
-      Push(*controller, PCM_PadControl::StickUp, -value, nowMs);
-      Push(*controller, PCM_PadControl::StickDown, value, nowMs);
+      Push(*controller, HOST_PadControl::StickUp, -value, nowMs);
+      Push(*controller, HOST_PadControl::StickDown, value, nowMs);
       break;
     case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
-      Push(*controller, PCM_PadControl::RightTrigger, value, nowMs);
+      Push(*controller, HOST_PadControl::RightTrigger, value, nowMs);
       break;
     default: break;
   }
 }
 }  // namespace
 
-void WIN_StartPads(std::string* error) {
-  // The controllers are read by WIN_ReadPads; left to itself SDL would read
+void WINDOW_StartPads(std::string* error) {
+  // The controllers are read by WINDOW_ReadPads; left to itself SDL would read
   // them every millisecond while it waits for events.
   SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
@@ -176,20 +176,20 @@ void WIN_StartPads(std::string* error) {
     return;
   }
   host.started = true;
-  WIN_LoadPadScript(error);
+  WINDOW_LoadPadScript(error);
 }
 
-void WIN_ReadPads(std::uint64_t nowMs) {
+void WINDOW_ReadPads(std::uint64_t nowMs) {
   if (!host.started) return;
-  host.scriptWait = WIN_PlayPadScript(nowMs);
+  host.scriptWait = WINDOW_PlayPadScript(nowMs);
   if (nowMs >= host.lastRead + kReadGapMs) {
     SDL_GameControllerUpdate();
     host.lastRead = nowMs;
   }
-  host.nextRepeat = PCM_PadsTick(nowMs);
+  host.nextRepeat = HOST_PadsTick(nowMs);
 }
 
-bool WIN_HandlePadEvent(const SDL_Event& event, std::uint64_t nowMs) {
+bool WINDOW_HandlePadEvent(const SDL_Event& event, std::uint64_t nowMs) {
   switch (event.type) {
     case SDL_CONTROLLERDEVICEADDED: Connected(event.cdevice.which); return true;
     case SDL_CONTROLLERDEVICEREMOVED: Disconnected(event.cdevice.which); return true;
@@ -200,7 +200,7 @@ bool WIN_HandlePadEvent(const SDL_Event& event, std::uint64_t nowMs) {
   }
 }
 
-int WIN_PadWaitMs(std::uint64_t nowMs) {
+int WINDOW_PadWaitMs(std::uint64_t nowMs) {
   std::uint64_t due = UINT64_MAX;
   if (!host.controllers.empty()) due = host.lastRead + kReadDueMs;
   if (host.nextRepeat) due = std::min(due, *host.nextRepeat);
@@ -210,4 +210,4 @@ int WIN_PadWaitMs(std::uint64_t nowMs) {
   return due <= nowMs ? 0 : static_cast<int>(std::min<std::uint64_t>(due - nowMs, INT32_MAX));
 }
 
-void WIN_BlockPads(bool blocked) { PCM_PadsBlock(blocked); }
+void WINDOW_BlockPads(bool blocked) { HOST_PadsBlock(blocked); }

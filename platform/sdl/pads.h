@@ -1,8 +1,8 @@
 // Game controllers in the window (pads.cpp): the first two connected fly the
 // two pilots, any more wait for a slot to come free. SDL reads them only
-// when asked (WIN_ReadPads), not on its own every millisecond, so a loop
+// when asked (WINDOW_ReadPads), not on its own every millisecond, so a loop
 // that waits for events costs no more with a controller attached. What the
-// controls type is platform/common/pads.h's table.
+// controls type is platform/host/pads.h's table.
 #pragma once
 
 #include <SDL.h>
@@ -13,25 +13,25 @@
 // as events. Without it the window plays with the keyboard alone, after a
 // line on standard error. error: set when the test-only pad script cannot
 // be read (see pad_script.cpp).
-void WIN_StartPads(std::string* error);
+void WINDOW_StartPads(std::string* error);
 // Reads the controllers when due (their changes join SDL's event queue),
 // sends the typematic repeats due and plays the pad script. nowMs: SDL's
 // clock, SDL_GetTicks64().
-void WIN_ReadPads(std::uint64_t nowMs);
+void WINDOW_ReadPads(std::uint64_t nowMs);
 // Takes a controller's event: connected, gone, a button or an axis. False
 // for any other event.
-bool WIN_HandlePadEvent(const SDL_Event& event, std::uint64_t nowMs);
-// How long the host may wait for events before WIN_ReadPads is due again.
-int WIN_PadWaitMs(std::uint64_t nowMs);
+bool WINDOW_HandlePadEvent(const SDL_Event& event, std::uint64_t nowMs);
+// How long the host may wait for events before WINDOW_ReadPads is due again.
+int WINDOW_PadWaitMs(std::uint64_t nowMs);
 // While the window is paused the controllers do not reach the game; the
 // pause lets go of every key they hold.
-void WIN_BlockPads(bool blocked);
+void WINDOW_BlockPads(bool blocked);
 
 // ---- test only (pad_script.cpp) -------------------------------------------------
 // With STARDUEL_PAD_SCRIPT naming a file, reads its timed actions on SDL's
 // virtual controllers; false, with error, when the file is not such a
 // script. Without the variable nothing happens.
-bool WIN_LoadPadScript(std::string* error);
+bool WINDOW_LoadPadScript(std::string* error);
 // Carries out the actions due at nowMs; returns how long until the next
 // one is due (-1: none is, or the script waits for the game).
-int WIN_PlayPadScript(std::uint64_t nowMs);
+int WINDOW_PlayPadScript(std::uint64_t nowMs);

@@ -19,9 +19,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/common/pause_mark.h"
-#include "platform/common/png.h"
-#include "platform/common/scale.h"
+#include "platform/host/argb.h"
+#include "platform/host/pause_mark.h"
+#include "platform/host/png.h"
+#include "platform/host/scale.h"
 
 namespace {
 constexpr int kWidth = 320;
@@ -53,7 +54,7 @@ struct Surface {
   int drawnWidth = 0;
   int drawnHeight = 0;
   SDL_Surface* staging = nullptr;  // 32-bit ARGB, for a surface of another layout
-  PCM_Scaler scaler;
+  HOST_Scaler scaler;
   // What the surface shows, to find the rows that changed.
   bool showing = false;
   bool sendWhole = false;  // the bars too are to be sent to the screen
@@ -132,9 +133,9 @@ bool EnsureScaled(int width, int height) {
   return true;
 }
 
-void UploadPicture(const WIN_Display& display, bool paused) {
-  PCM_ToArgb(display.pixels.data(), display.registers.data(), win.argb.data());
-  if (paused) PCM_DrawPauseMark(win.argb.data(), kWidth, kWidth, kHeight);
+void UploadPicture(const WINDOW_Display& display, bool paused) {
+  HOST_ToArgb(display.pixels.data(), display.registers.data(), win.argb.data());
+  if (paused) HOST_DrawPauseMark(win.argb.data(), kWidth, kWidth, kHeight);
   SDL_UpdateTexture(win.source, nullptr, win.argb.data(), kWidth * 4);
 }
 
@@ -196,7 +197,7 @@ bool PrepareSurface(SDL_Surface* target, const SDL_Rect& place) {
   surface.showing = false;
   surface.sendWhole = true;
   SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
-  PCM_PrepareScaler(&surface.scaler, place.w, place.h, FactorX(place), FactorY(place));
+  HOST_PrepareScaler(&surface.scaler, place.w, place.h, FactorX(place), FactorY(place));
   if (surface.staging != nullptr) SDL_FreeSurface(surface.staging);
   surface.staging = nullptr;
   if (!DirectLayout(target)) {
@@ -213,7 +214,7 @@ bool PrepareSurface(SDL_Surface* target, const SDL_Rect& place) {
 
 // Which of the picture's rows differ from what the surface shows. The pause
 // mark covers all of them, and so does its removal.
-std::array<bool, kHeight> ChangedRows(const WIN_Display& display, bool paused) {
+std::array<bool, kHeight> ChangedRows(const WINDOW_Display& display, bool paused) {
   std::array<bool, kHeight> changed{};
   const bool all =
       !surface.showing || surface.registers != display.registers || paused || surface.paused;
@@ -227,7 +228,7 @@ std::array<bool, kHeight> ChangedRows(const WIN_Display& display, bool paused) {
 // The runs of output rows that show a changed row, as rectangles of the place.
 void FindBands(const std::array<bool, kHeight>& changed, const SDL_Rect& place) {
   surface.bands.clear();
-  const std::vector<PCM_Tap>& rows = surface.scaler.rows;
+  const std::vector<HOST_Tap>& rows = surface.scaler.rows;
   const auto touched = [&](std::size_t y) {
     return changed[rows[y].first] || changed[rows[y].second];
   };
@@ -245,20 +246,20 @@ void FindBands(const std::array<bool, kHeight>& changed, const SDL_Rect& place) 
 
 // Scales the bands into the surface, or into the staging surface and then
 // converted into the surface; the pause mark over all of the place.
-bool ScaleBands(const WIN_Display& display, SDL_Surface* target, const SDL_Rect& place,
+bool ScaleBands(const WINDOW_Display& display, SDL_Surface* target, const SDL_Rect& place,
                 bool paused) {
   SDL_Surface* into = surface.staging != nullptr ? surface.staging : target;
   if (SDL_MUSTLOCK(into) && SDL_LockSurface(into) != 0) return false;
   const auto pitch = static_cast<std::size_t>(into->pitch) / sizeof(std::uint32_t);
   std::uint32_t* origin = static_cast<std::uint32_t*>(into->pixels);
   if (into == target) origin += static_cast<std::size_t>(place.y) * pitch + place.x;
-  const std::array<std::uint32_t, 256> colours = PCM_ArgbColours(display.registers.data());
+  const std::array<std::uint32_t, 256> colours = HOST_ArgbColours(display.registers.data());
   for (const SDL_Rect& band : surface.bands) {
     const int first = band.y - place.y;
-    PCM_Scale(&surface.scaler, display.pixels.data(), colours, origin, pitch, first,
-              first + band.h);
+    HOST_Scale(&surface.scaler, display.pixels.data(), colours, origin, pitch, first,
+               first + band.h);
   }
-  if (paused) PCM_DrawPauseMark(origin, pitch, place.w, place.h);
+  if (paused) HOST_DrawPauseMark(origin, pitch, place.w, place.h);
   if (SDL_MUSTLOCK(into)) SDL_UnlockSurface(into);
   if (into == target) return true;
   for (const SDL_Rect& band : surface.bands) {
@@ -271,7 +272,7 @@ bool ScaleBands(const WIN_Display& display, SDL_Surface* target, const SDL_Rect&
 
 // Draws the rows that changed since the last present and sends them to the
 // screen; everything when the window lost its pixels or its surface is new.
-void PresentOnSurface(const WIN_Display& display, bool whole, bool paused) {
+void PresentOnSurface(const WINDOW_Display& display, bool whole, bool paused) {
   SDL_Surface* target = SDL_GetWindowSurface(win.window);
   if (target == nullptr) return;
   const SDL_Rect place = PictureRect(target->w, target->h);
@@ -298,7 +299,7 @@ void PresentOnSurface(const WIN_Display& display, bool whole, bool paused) {
 }
 }  // namespace
 
-bool WIN_Open(bool fullscreen, std::string* error) {
+bool WINDOW_Open(bool fullscreen, std::string* error) {
   const int factor = InitialFactor();
   const std::uint32_t full = fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
   win.window =
@@ -314,12 +315,12 @@ bool WIN_Open(bool fullscreen, std::string* error) {
   if (surface.used) {
     if (SDL_GetWindowSurface(win.window) != nullptr) return true;
     *error = std::string("cannot draw into the window: ") + SDL_GetError();
-    WIN_Close();
+    WINDOW_Close();
     return false;
   }
   if (win.renderer == nullptr) {
     *error = std::string("cannot draw into the window: ") + SDL_GetError();
-    WIN_Close();
+    WINDOW_Close();
     return false;
   }
   SDL_RendererInfo info{};
@@ -331,13 +332,13 @@ bool WIN_Open(bool fullscreen, std::string* error) {
   }
   if (!CreateTextures()) {
     *error = std::string("cannot create the picture texture: ") + SDL_GetError();
-    WIN_Close();
+    WINDOW_Close();
     return false;
   }
   return true;
 }
 
-void WIN_Close() {
+void WINDOW_Close() {
   DestroyTextures();
   if (surface.staging != nullptr) SDL_FreeSurface(surface.staging);
   surface.staging = nullptr;
@@ -349,7 +350,7 @@ void WIN_Close() {
   win.window = nullptr;
 }
 
-void WIN_Show(bool visible) {
+void WINDOW_Show(bool visible) {
   win.shown = visible;
   if (visible) {
     SDL_ShowWindow(win.window);
@@ -359,9 +360,9 @@ void WIN_Show(bool visible) {
   }
 }
 
-bool WIN_Visible() { return win.shown; }
+bool WINDOW_Visible() { return win.shown; }
 
-void WIN_Present(const WIN_Display& display, bool whole, bool paused) {
+void WINDOW_Present(const WINDOW_Display& display, bool whole, bool paused) {
   if (surface.used) {
     PresentOnSurface(display, whole, paused);
     return;
@@ -387,7 +388,7 @@ void WIN_Present(const WIN_Display& display, bool whole, bool paused) {
   SDL_RenderPresent(win.renderer);
 }
 
-double WIN_RefreshSeconds() {
+double WINDOW_RefreshSeconds() {
   SDL_DisplayMode mode{};
   const int display = SDL_GetWindowDisplayIndex(win.window);
   if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
@@ -396,20 +397,20 @@ double WIN_RefreshSeconds() {
   return 1.0 / 60;
 }
 
-void WIN_ToggleFullscreen() {
+void WINDOW_ToggleFullscreen() {
   const bool full = (SDL_GetWindowFlags(win.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(win.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-void WIN_SetTitle(const std::string& title) { SDL_SetWindowTitle(win.window, title.c_str()); }
+void WINDOW_SetTitle(const std::string& title) { SDL_SetWindowTitle(win.window, title.c_str()); }
 
-void WIN_GrabKeyboard(bool grab) {
+void WINDOW_GrabKeyboard(bool grab) {
   SDL_SetWindowKeyboardGrab(win.window, grab ? SDL_TRUE : SDL_FALSE);
 }
 
-bool WIN_Minimised() { return (SDL_GetWindowFlags(win.window) & SDL_WINDOW_MINIMIZED) != 0; }
+bool WINDOW_Minimised() { return (SDL_GetWindowFlags(win.window) & SDL_WINDOW_MINIMIZED) != 0; }
 
-std::optional<std::string> WIN_SaveScreenshot(const WIN_Display& display) {
+std::optional<std::string> WINDOW_SaveScreenshot(const WINDOW_Display& display) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -421,7 +422,7 @@ std::optional<std::string> WIN_SaveScreenshot(const WIN_Display& display) {
   for (int n = 2; std::filesystem::exists(name, error); ++n) {
     name = std::string(stamp) + "-" + std::to_string(n) + ".png";
   }
-  if (PCM_WritePng(name, display.pixels.data(), display.registers.data())) {
+  if (HOST_WritePng(name, display.pixels.data(), display.registers.data())) {
     std::fprintf(stderr, "starduel: screenshot saved as %s\n", name.c_str());
     return name;
   }
@@ -429,7 +430,7 @@ std::optional<std::string> WIN_SaveScreenshot(const WIN_Display& display) {
   return std::nullopt;
 }
 
-void WIN_ResetTextures() {
+void WINDOW_ResetTextures() {
   if (surface.used) return;  // no renderer, no textures
   DestroyTextures();
   CreateTextures();

@@ -10,22 +10,22 @@
 #include <optional>
 #include <string>
 
-#include "platform/common/machine.h"
-#include "platform/common/pace.h"
+#include "platform/emu/machine.h"
+#include "platform/host/pace.h"
 
 // The window's command line (options.cpp).
-struct WIN_Options {
-  PCM_PaceMode pace = PCM_PaceMode::Display;
-  std::uint32_t rate = 0;  // frames a second, for PCM_PaceMode::Rate
+struct WINDOW_Options {
+  HOST_PaceMode pace = HOST_PaceMode::Display;
+  std::uint32_t rate = 0;  // frames a second, for HOST_PaceMode::Rate
   bool fullscreen = false;
   bool grab = true;  // grab the keyboard during a match
 };
 // Reads the options. When the program is to end at once (--help, or an
 // option it does not know, after saying so), returns the exit status.
-std::optional<int> WIN_ParseOptions(int argc, const char* const* argv, WIN_Options* options);
+std::optional<int> WINDOW_ParseOptions(int argc, const char* const* argv, WINDOW_Options* options);
 
 // What the display shows: a copy of the emulated PC's video state.
-struct WIN_Display {
+struct WINDOW_Display {
   std::uint8_t mode = kModeText;
   std::array<std::uint8_t, 768> registers{};  // six bits per component
   std::array<std::uint8_t, kScreenBytes> pixels{};
@@ -36,63 +36,63 @@ struct WIN_Display {
 // Puts the PC into its power-on state and starts its clocks. The PC posts an
 // SDL event of type wakeEvent when its display changes or the program ends.
 // Its display takes frames at the pace given.
-void WIN_StartMachine(std::uint32_t wakeEvent, PCM_PaceMode pace, std::uint32_t rate);
+void WINDOW_StartMachine(std::uint32_t wakeEvent, HOST_PaceMode pace, std::uint32_t rate);
 // Runs the program on the calling thread; returns its exit status.
-int WIN_RunProgram();
-// True once WIN_RunProgram has returned.
-bool WIN_ProgramEnded();
+int WINDOW_RunProgram();
+// True once WINDOW_RunProgram has returned.
+bool WINDOW_ProgramEnded();
 // True when the program ended through PC_Exit.
-bool WIN_ExitCalled();
+bool WINDOW_ExitCalled();
 // The console text written since the last mode switch.
-std::string WIN_ConsoleText();
+std::string WINDOW_ConsoleText();
 // The host asks the program to end: its next waiting or presenting call
 // leaves with PC_HostQuit, and a wait for a key stroke wakes up for it.
-void WIN_RequestQuit();
+void WINDOW_RequestQuit();
 // Freezes the PC (true) or lets it go on: while frozen its tick count and
 // display clock stand still and the program waits in its next PC call.
-void WIN_SetPaused(bool paused);
+void WINDOW_SetPaused(bool paused);
 // Copies the display when it changed since the copy held; false otherwise.
-bool WIN_TakeDisplay(WIN_Display* display);
+bool WINDOW_TakeDisplay(WINDOW_Display* display);
 // The main thread has taken the wake event; the next change posts another.
-void WIN_WakeHandled();
+void WINDOW_WakeHandled();
 
 // ---- frame pacing record, opt-in (frame_times.cpp) ---------------------------
 // Starts recording when STARDUEL_FRAME_TIMES names a file.
-void WIN_StartFrameTimes();
+void WINDOW_StartFrameTimes();
 // Notes the time of a video-memory write (program thread).
-void WIN_NoteFrame();
+void WINDOW_NoteFrame();
 // Writes the intervals between the writes to the file, once the program ended.
-void WIN_WriteFrameTimes();
+void WINDOW_WriteFrameTimes();
 
 // ---- keys (keymap.cpp) ------------------------------------------------------
 // The PC key at the physical position of a host key, with the host layout's
 // unshifted character for letters, digits and space; nothing for keys the PC
 // keyboard does not have.
-std::optional<PCM_Key> WIN_KeyOf(const SDL_Keysym& keysym);
+std::optional<EMU_Key> WINDOW_KeyOf(const SDL_Keysym& keysym);
 
 // ---- the window (window.cpp) --------------------------------------------------
 // Opens the window hidden, with its renderer, in full screen when asked;
 // on failure sets error.
-bool WIN_Open(bool fullscreen, std::string* error);
-void WIN_Close();
-void WIN_Show(bool visible);
-bool WIN_Visible();
+bool WINDOW_Open(bool fullscreen, std::string* error);
+void WINDOW_Close();
+void WINDOW_Show(bool visible);
+bool WINDOW_Visible();
 // Draws the display scaled into the window and presents it (with vsync where
 // the renderer has it). whole: the window lost its pixels (uncovered,
 // resized, newly shown), so all of it is drawn again. paused: the picture
 // is shown dimmed, with the pause mark.
-void WIN_Present(const WIN_Display& display, bool whole, bool paused);
+void WINDOW_Present(const WINDOW_Display& display, bool whole, bool paused);
 // The host display's refresh period in seconds (1/60 when it is unknown).
-double WIN_RefreshSeconds();
-void WIN_ToggleFullscreen();
-void WIN_SetTitle(const std::string& title);
+double WINDOW_RefreshSeconds();
+void WINDOW_ToggleFullscreen();
+void WINDOW_SetTitle(const std::string& title);
 // Takes all keys of the keyboard, the desktop's shortcuts too, while the
 // window has the focus (true), or leaves them to the desktop.
-void WIN_GrabKeyboard(bool grab);
+void WINDOW_GrabKeyboard(bool grab);
 // True while the window is minimised.
-bool WIN_Minimised();
+bool WINDOW_Minimised();
 // Writes the display as a PNG into the current folder, named by date and
 // time; returns the file's name, or nothing when it could not be written.
-std::optional<std::string> WIN_SaveScreenshot(const WIN_Display& display);
+std::optional<std::string> WINDOW_SaveScreenshot(const WINDOW_Display& display);
 // Recreates the textures after the renderer lost them.
-void WIN_ResetTextures();
+void WINDOW_ResetTextures();

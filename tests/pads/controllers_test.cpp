@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/common/key_sources.h"
-#include "platform/common/machine.h"
+#include "platform/emu/key_sources.h"
+#include "platform/emu/machine.h"
+#include "platform/host/pads.h"
 #include "platform/sdl/pads.h"
 
 namespace {
@@ -43,19 +44,20 @@ class Controllers : public ::testing::Test {
     // A controller plugged into the machine running the tests stays out.
     SDL_SetHint(SDL_HINT_GAMECONTROLLER_IGNORE_DEVICES_EXCEPT, "0x5344/0x7474");
     std::string error;
-    WIN_StartPads(&error);
+    WINDOW_StartPads(&error);
     ASSERT_TRUE(error.empty()) << error;
   }
 
   void SetUp() override {
-    PCM_Reset(kDefaultFreeMemory);
+    EMU_Reset(kDefaultFreeMemory);
+    HOST_ResetPads();
     received.clear();
   }
 
   void TearDown() override {
     for (std::size_t pad = 0; pad < kTestPads; ++pad) Detach(pad);
     Pump();
-    WIN_BlockPads(false);
+    WINDOW_BlockPads(false);
     PC_SetKeyVector(nullptr);
   }
 
@@ -103,9 +105,9 @@ class Controllers : public ::testing::Test {
   // their events handled as the window's loop handles them.
   void Pump(std::uint64_t ms = 10) {
     now += ms;
-    WIN_ReadPads(now);
+    WINDOW_ReadPads(now);
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) WIN_HandlePadEvent(event, now);
+    while (SDL_PollEvent(&event) != 0) WINDOW_HandlePadEvent(event, now);
   }
 
   // Does the moves on the controller, then reads it.
@@ -122,7 +124,7 @@ class Controllers : public ::testing::Test {
 
   static std::vector<std::uint16_t> TakeStrokes() {
     std::vector<std::uint16_t> strokes;
-    while (const std::optional<std::uint16_t> stroke = PCM_TakeKeyStroke()) {
+    while (const std::optional<std::uint16_t> stroke = EMU_TakeKeyStroke()) {
       strokes.push_back(*stroke);
     }
     return strokes;
@@ -375,19 +377,19 @@ TEST_F(Controllers, AControllerThatGoesLetsGoOfItsKeys) {
 
 // A key held by the keyboard and a controller goes up with the last of them.
 TEST_F(Controllers, KeyboardAndControllerHoldOneKey) {
-  const PCM_Key up{0x48, true, 0};
+  const EMU_Key up{0x48, true, 0};
   Attach(0);
   PC_SetKeyVector(RecordByte);
   for (const bool keyboardLast : {true, false}) {
-    PCM_SourceKey(PCM_KeySource::Keyboard, up, true);
+    EMU_SourceKey(EMU_KeySource::Keyboard, up, true);
     Moves(0, {ButtonMove(SDL_CONTROLLER_BUTTON_DPAD_UP, true)});
     EXPECT_EQ(TakeBytes(), (Bytes{0xE0, 0x48})) << "one make";
     if (keyboardLast) {
       Moves(0, {ButtonMove(SDL_CONTROLLER_BUTTON_DPAD_UP, false)});
       EXPECT_TRUE(TakeBytes().empty()) << "the keyboard still holds the key";
-      PCM_SourceKey(PCM_KeySource::Keyboard, up, false);
+      EMU_SourceKey(EMU_KeySource::Keyboard, up, false);
     } else {
-      PCM_SourceKey(PCM_KeySource::Keyboard, up, false);
+      EMU_SourceKey(EMU_KeySource::Keyboard, up, false);
       EXPECT_TRUE(TakeBytes().empty()) << "the controller still holds the key";
       Moves(0, {ButtonMove(SDL_CONTROLLER_BUTTON_DPAD_UP, false)});
     }
@@ -459,10 +461,10 @@ TEST_F(Controllers, NothingReachesThePausedGame) {
   Attach(0);
   PC_SetKeyVector(RecordByte);
   Moves(0, {ButtonMove(SDL_CONTROLLER_BUTTON_A, true)});
-  WIN_BlockPads(true);
+  WINDOW_BlockPads(true);
   Moves(0, {ButtonMove(SDL_CONTROLLER_BUTTON_DPAD_UP, true)});
   EXPECT_EQ(TakeBytes(), (Bytes{0x1D, 0x9D})) << "the pause lets go of fire; Up is not sent";
-  WIN_BlockPads(false);
+  WINDOW_BlockPads(false);
   Pump();
   EXPECT_TRUE(TakeBytes().empty()) << "what was held through the pause stays up";
   Moves(0, {ButtonMove(SDL_CONTROLLER_BUTTON_A, false),

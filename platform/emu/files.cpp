@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/common/machine.h"
+#include "platform/emu/machine.h"
 
 namespace {
 constexpr std::size_t kHandles = 16;

@@ -1,9 +1,9 @@
-#include "platform/common/machine.h"
+#include "platform/emu/machine.h"
 
-PCM_RetracePoll PCM_PollRetrace(std::uint64_t now, std::uint64_t period, std::uint64_t retrace,
+EMU_RetracePoll EMU_PollRetrace(std::uint64_t now, std::uint64_t period, std::uint64_t retrace,
                                 std::optional<bool>& lastPoll) {
   const std::uint64_t phase = now % period;
-  PCM_RetracePoll poll{phase >= period - retrace, std::nullopt};
+  EMU_RetracePoll poll{phase >= period - retrace, std::nullopt};
   if (lastPoll == poll.active) {
     const std::uint64_t start = now - phase;
     poll.waitUntil = poll.active ? start + period : start + period - retrace;

@@ -6,14 +6,14 @@
 // How fast a host lets the emulated PC present frames (writes of video
 // memory). The game itself never knows: a write that comes too soon simply
 // waits, as if the display had not taken it yet.
-enum class PCM_PaceMode : std::uint8_t {
+enum class HOST_PaceMode : std::uint8_t {
   Display,    // at most one frame per refresh of the emulated display
   Unlimited,  // as fast as the host allows
   Rate,       // at most `rate` frames a second, free-running
 };
 
-struct PCM_Pace {
-  PCM_PaceMode mode = PCM_PaceMode::Display;
+struct HOST_Pace {
+  HOST_PaceMode mode = HOST_PaceMode::Display;
   std::uint32_t rate = 0;  // frames a second, for Rate (1 or more)
   // Display: the pace period of the last frame.
   std::optional<std::uint64_t> lastPeriod;
@@ -32,9 +32,9 @@ struct PCM_Pace {
 // the first of its period and is never held back. Returns the dot at which a
 // frame written at dot `now` may be presented (now, when it is the first of
 // its period; else the start of the period after the last frame's).
-std::uint64_t PCM_PaceDisplay(PCM_Pace* pace, std::uint64_t now, std::uint64_t refresh,
-                              std::uint64_t retrace);
+std::uint64_t HOST_PaceDisplay(HOST_Pace* pace, std::uint64_t now, std::uint64_t refresh,
+                               std::uint64_t retrace);
 // Rate mode, in nanoseconds: the time at which a frame written at `now` may
 // be presented. Frames come 1/rate s apart; a frame later than one interval
 // after its due time starts a new run from now.
-std::uint64_t PCM_PaceRate(PCM_Pace* pace, std::uint64_t now);
+std::uint64_t HOST_PaceRate(HOST_Pace* pace, std::uint64_t now);

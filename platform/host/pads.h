@@ -13,10 +13,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/common/machine.h"
+#include "platform/emu/machine.h"
 
 // The controls of a controller with the common layout, by place.
-enum class PCM_PadControl : std::uint8_t {
+enum class HOST_PadControl : std::uint8_t {
   DpadUp,
   DpadDown,
   DpadLeft,
@@ -32,42 +32,42 @@ enum class PCM_PadControl : std::uint8_t {
   RightShoulder,
   RightTrigger,  // pulled beyond its dead zone
 };
-constexpr std::size_t kPCM_PadControls = 14;
-constexpr std::size_t kPCM_Pads = 2;  // the two pilots
+constexpr std::size_t kHOST_PadControls = 14;
+constexpr std::size_t kHOST_Pads = 2;  // the two pilots
 
 // What each control types; make 0: nothing.
-struct PCM_PadRow {
-  PCM_PadControl control;
-  PCM_Key firstPilot;   // in a match, on the first slot's controller
-  PCM_Key secondPilot;  // in a match, on the second slot's controller
-  PCM_Key menus;        // outside a match, on either
+struct HOST_PadRow {
+  HOST_PadControl control;
+  EMU_Key firstPilot;   // in a match, on the first slot's controller
+  EMU_Key secondPilot;  // in a match, on the second slot's controller
+  EMU_Key menus;        // outside a match, on either
 };
 
 namespace pad_keys {
-constexpr PCM_Key kNone{0, false, 0};
-constexpr PCM_Key kUp{0x48, true, 0};  // the grey cursor keys
-constexpr PCM_Key kDown{0x50, true, 0};
-constexpr PCM_Key kLeft{0x4B, true, 0};
-constexpr PCM_Key kRight{0x4D, true, 0};
-constexpr PCM_Key kW{0x11, false, 0};
-constexpr PCM_Key kS{0x1F, false, 0};
-constexpr PCM_Key kA{0x1E, false, 0};
-constexpr PCM_Key kD{0x20, false, 0};
-constexpr PCM_Key kX{0x2D, false, 0};
-constexpr PCM_Key kCtrl{kScanCtrl, false, 0};
-constexpr PCM_Key kAlt{kScanAlt, false, 0};
-constexpr PCM_Key kRShift{kScanRShift, false, 0};
-constexpr PCM_Key kEnter{0x1C, false, 0};
-constexpr PCM_Key kEsc{0x01, false, 0};
+constexpr EMU_Key kNone{0, false, 0};
+constexpr EMU_Key kUp{0x48, true, 0};  // the grey cursor keys
+constexpr EMU_Key kDown{0x50, true, 0};
+constexpr EMU_Key kLeft{0x4B, true, 0};
+constexpr EMU_Key kRight{0x4D, true, 0};
+constexpr EMU_Key kW{0x11, false, 0};
+constexpr EMU_Key kS{0x1F, false, 0};
+constexpr EMU_Key kA{0x1E, false, 0};
+constexpr EMU_Key kD{0x20, false, 0};
+constexpr EMU_Key kX{0x2D, false, 0};
+constexpr EMU_Key kCtrl{kScanCtrl, false, 0};
+constexpr EMU_Key kAlt{kScanAlt, false, 0};
+constexpr EMU_Key kRShift{kScanRShift, false, 0};
+constexpr EMU_Key kEnter{0x1C, false, 0};
+constexpr EMU_Key kEsc{0x01, false, 0};
 }  // namespace pad_keys
 
 // The first pilot steers with the cursor keys, fires with Ctrl and launches
 // the missile with Right Shift held; the second steers with W S A D, fires
 // with Alt and drops flares with X held.
-constexpr std::array<PCM_PadRow, kPCM_PadControls> kPCM_PadKeys = [] {
-  using PC = PCM_PadControl;
+constexpr std::array<HOST_PadRow, kHOST_PadControls> kHOST_PadKeys = [] {
+  using PC = HOST_PadControl;
   using namespace pad_keys;
-  return std::array<PCM_PadRow, kPCM_PadControls>{{
+  return std::array<HOST_PadRow, kHOST_PadControls>{{
       {PC::DpadUp, kUp, kW, kUp},
       {PC::DpadDown, kDown, kS, kDown},
       {PC::DpadLeft, kLeft, kA, kLeft},
@@ -87,38 +87,38 @@ constexpr std::array<PCM_PadRow, kPCM_PadControls> kPCM_PadKeys = [] {
 
 // The key the control types: in a match for the pilot of the slot (0 or 1),
 // outside one at the menus; nothing where it types none.
-std::optional<PCM_Key> PCM_PadKey(PCM_PadControl control, std::size_t slot, bool match);
+std::optional<EMU_Key> HOST_PadKey(HOST_PadControl control, std::size_t slot, bool match);
 
 // The dead zone of sticks and triggers: a push (0 to 32767 towards the
 // control's side) presses the control from a quarter of the range on and
 // lets it go below three sixteenths, so a push that rests at the edge does
 // not flutter.
-constexpr std::int32_t kPCM_PushPress = 8192;
-constexpr std::int32_t kPCM_PushRelease = 6144;
-bool PCM_PushHeld(std::int32_t push, bool held);
+constexpr std::int32_t kHOST_PushPress = 8192;
+constexpr std::int32_t kHOST_PushRelease = 6144;
+bool HOST_PushHeld(std::int32_t push, bool held);
 
 // The typematic repeat at the menus: the newest control pressed on a
 // controller repeats its key after 500 ms, then every 100 ms, until it is
 // let go.
-constexpr std::uint64_t kPCM_RepeatDelayMs = 500;
-constexpr std::uint64_t kPCM_RepeatIntervalMs = 100;
+constexpr std::uint64_t kHOST_RepeatDelayMs = 500;
+constexpr std::uint64_t kHOST_RepeatIntervalMs = 100;
 
 // The control of the controller in the slot went down or up at nowMs (a
 // host clock in milliseconds).
-void PCM_PadInput(std::size_t slot, PCM_PadControl control, bool down, std::uint64_t nowMs);
+void HOST_PadInput(std::size_t slot, HOST_PadControl control, bool down, std::uint64_t nowMs);
 // The controller left the slot: every key it held is let go.
-void PCM_PadDetach(std::size_t slot);
+void HOST_PadDetach(std::size_t slot);
 // While blocked (the host paused) no control reaches the PC. Blocking lets
 // go of every key the controllers hold.
-void PCM_PadsBlock(bool blocked);
+void HOST_PadsBlock(bool blocked);
 // Sends the repeats due at nowMs; returns when the next one is due.
-std::optional<std::uint64_t> PCM_PadsTick(std::uint64_t nowMs);
+std::optional<std::uint64_t> HOST_PadsTick(std::uint64_t nowMs);
 // When the keyboard changes hands (a match starts or ends), every key the
 // controllers hold is let go, and a control held across the change stays
 // without effect until it is let go and pressed again: a button held from a
 // menu into the match does not fire, nor does one held from the match give
-// Enter at the title menu. PCM_PadInput and PCM_PadsTick look for the
+// Enter at the title menu. HOST_PadInput and HOST_PadsTick look for the
 // change themselves; a backend may also call this as often as it reads.
-void PCM_PadsFollowOwner();
+void HOST_PadsFollowOwner();
 // No controller, nothing held (the machine's power-on state).
-void PCM_ResetPads();
+void HOST_ResetPads();

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "platform/common/machine.h"
+#include "platform/emu/machine.h"
 
 namespace {
 
@@ -275,7 +275,7 @@ void DeliverLocked(std::uint8_t code) { keyVector.load()(code); }
 
 }  // namespace
 
-void PCM_ResetKeyboard() {
+void EMU_ResetKeyboard() {
   std::lock_guard guard(bios.lock);
   bios.head = bios.tail = 0;
   bios.flags = 0;
@@ -287,7 +287,7 @@ void PCM_ResetKeyboard() {
   keyVector = BIOS_KeyboardRoutine;
 }
 
-void PCM_KeyEvent(PCM_Key key, bool down) {
+void EMU_KeyEvent(EMU_Key key, bool down) {
   std::lock_guard guard(bios.lock);
   const std::uint8_t code = down ? key.make : static_cast<std::uint8_t>(key.make | 0x80);
   if (key.grey) DeliverLocked(0xE0);
@@ -296,14 +296,14 @@ void PCM_KeyEvent(PCM_Key key, bool down) {
   bios.layoutChar = 0;
 }
 
-void PCM_KeyByte(std::uint8_t code) {
+void EMU_KeyByte(std::uint8_t code) {
   std::lock_guard guard(bios.lock);
   DeliverLocked(code);
 }
 
-bool PCM_BiosOwnsKeyboard() { return keyVector.load() == BIOS_KeyboardRoutine; }
+bool EMU_BiosOwnsKeyboard() { return keyVector.load() == BIOS_KeyboardRoutine; }
 
-std::optional<std::uint16_t> PCM_TakeKeyStroke() {
+std::optional<std::uint16_t> EMU_TakeKeyStroke() {
   std::lock_guard guard(bios.lock);
   if (bios.head == bios.tail) return std::nullopt;
   const std::uint16_t stroke = bios.queue[bios.head];
@@ -311,12 +311,12 @@ std::optional<std::uint16_t> PCM_TakeKeyStroke() {
   return stroke;
 }
 
-bool PCM_KeyStrokeQueued() {
+bool EMU_KeyStrokeQueued() {
   std::lock_guard guard(bios.lock);
   return bios.head != bios.tail;
 }
 
-void PCM_SetKeyStrokeNotifier(void (*notify)()) {
+void EMU_SetKeyStrokeNotifier(void (*notify)()) {
   std::lock_guard guard(bios.lock);
   bios.notify = notify;
 }

@@ -4,9 +4,8 @@
 #include <memory>
 #include <unordered_map>
 
-#include "platform/common/key_sources.h"
-#include "platform/common/machine.h"
-#include "platform/common/pads.h"
+#include "platform/emu/key_sources.h"
+#include "platform/emu/machine.h"
 
 namespace {
 std::uint32_t freeBytes = kDefaultFreeMemory;
@@ -14,17 +13,16 @@ std::unordered_map<std::uint8_t*, std::unique_ptr<std::uint8_t[]>> blocks;
 std::unordered_map<std::uint8_t*, std::uint32_t> sizes;
 }  // namespace
 
-void PCM_ResetMemory(std::uint32_t freeMemory) {
+void EMU_ResetMemory(std::uint32_t freeMemory) {
   blocks.clear();
   sizes.clear();
   freeBytes = freeMemory;
 }
 
-void PCM_Reset(std::uint32_t freeMemory) {
-  PCM_ResetMemory(freeMemory);
-  PCM_ResetKeyboard();
-  PCM_ResetKeySources();
-  PCM_ResetPads();
+void EMU_Reset(std::uint32_t freeMemory) {
+  EMU_ResetMemory(freeMemory);
+  EMU_ResetKeyboard();
+  EMU_ResetKeySources();
 }
 
 std::uint32_t PC_MemFree() { return freeBytes; }

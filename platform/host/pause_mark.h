@@ -10,4 +10,4 @@
 // picture's row 0 of width by height 32-bit xRGB pixels, rows `pitch` pixels
 // apart. Only the host's copy of the picture is marked; the game's frame
 // buffer and a screenshot never are.
-void PCM_DrawPauseMark(std::uint32_t* out, std::size_t pitch, int width, int height);
+void HOST_DrawPauseMark(std::uint32_t* out, std::size_t pitch, int width, int height);

@@ -1,4 +1,4 @@
-#include "platform/common/pause_mark.h"
+#include "platform/host/pause_mark.h"
 
 #include <algorithm>
 #include <string_view>
@@ -54,7 +54,7 @@ int TextWidth(std::string_view text, int scale) {
 }
 }  // namespace
 
-void PCM_DrawPauseMark(std::uint32_t* out, std::size_t pitch, int width, int height) {
+void HOST_DrawPauseMark(std::uint32_t* out, std::size_t pitch, int width, int height) {
   if (out == nullptr || width <= 0 || height <= 0) return;
   const Canvas c{out, pitch, width, height};
   for (int row = 0; row < height; ++row) {

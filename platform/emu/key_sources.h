@@ -8,24 +8,24 @@
 
 #include <cstdint>
 
-#include "platform/common/machine.h"
+#include "platform/emu/machine.h"
 
-enum class PCM_KeySource : std::uint8_t { Keyboard, FirstPad, SecondPad };
-constexpr std::size_t kPCM_KeySources = 3;
+enum class EMU_KeySource : std::uint8_t { Keyboard, FirstPad, SecondPad };
+constexpr std::size_t kEMU_KeySources = 3;
 
 // Presses (down) or lets go of the key for the source; a source may hold a
 // key more than once (two of its controls on one key) and then lets go as
-// often. Sends the key's bytes (PCM_KeyEvent) when the key as a whole goes
+// often. Sends the key's bytes (EMU_KeyEvent) when the key as a whole goes
 // down or up, and returns whether it did. Letting go of a key the source
 // does not hold does nothing.
-bool PCM_SourceKey(PCM_KeySource source, PCM_Key key, bool down);
+bool EMU_SourceKey(EMU_KeySource source, EMU_Key key, bool down);
 // A typematic repeat: the key's make again. Only the source whose press
 // sent the make repeats, so a key held by two sources repeats in one
 // rhythm; when it lets go, the next source still holding the key takes
 // over. Returns whether the make went out.
-bool PCM_SourceRepeat(PCM_KeySource source, PCM_Key key);
+bool EMU_SourceRepeat(EMU_KeySource source, EMU_Key key);
 // Lets go of every key the source holds.
-void PCM_SourceReleaseAll(PCM_KeySource source);
-bool PCM_SourceHolds(PCM_KeySource source, PCM_Key key);
+void EMU_SourceReleaseAll(EMU_KeySource source);
+bool EMU_SourceHolds(EMU_KeySource source, EMU_Key key);
 // No source holds any key; nothing is sent (the machine's power-on state).
-void PCM_ResetKeySources();
+void EMU_ResetKeySources();

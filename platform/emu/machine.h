@@ -11,40 +11,40 @@
 constexpr std::uint32_t kDefaultFreeMemory = 520000;
 
 // Puts the machine into its power-on state with the given free memory.
-void PCM_Reset(std::uint32_t freeMemory);
-void PCM_ResetMemory(std::uint32_t freeMemory);
-void PCM_ResetKeyboard();
+void EMU_Reset(std::uint32_t freeMemory);
+void EMU_ResetMemory(std::uint32_t freeMemory);
+void EMU_ResetKeyboard();
 
 // A key as a keyboard sends it: its set-1 make code, whether it is a grey key
 // (sent with the 0xE0 prefix), and, for the BIOS, the character the host
 // layout gives the key unshifted (0: use the US layout).
-struct PCM_Key {
+struct EMU_Key {
   std::uint8_t make;
   bool grey;
   char layoutChar;
 };
 // Sends the make (down) or break (up) bytes of the key to the installed
 // keyboard vector, one byte at a time, as interrupts would deliver them.
-void PCM_KeyEvent(PCM_Key key, bool down);
+void EMU_KeyEvent(EMU_Key key, bool down);
 // Sends one raw byte to the installed vector.
-void PCM_KeyByte(std::uint8_t code);
+void EMU_KeyByte(std::uint8_t code);
 // True while the vector is the BIOS routine (no program handler installed).
-bool PCM_BiosOwnsKeyboard();
+bool EMU_BiosOwnsKeyboard();
 // Takes the next key stroke of the BIOS queue, if there is one.
-std::optional<std::uint16_t> PCM_TakeKeyStroke();
-bool PCM_KeyStrokeQueued();
+std::optional<std::uint16_t> EMU_TakeKeyStroke();
+bool EMU_KeyStrokeQueued();
 // Wakes a thread that waits for key strokes (set by a backend that waits).
-void PCM_SetKeyStrokeNotifier(void (*notify)());
+void EMU_SetKeyStrokeNotifier(void (*notify)());
 
 // The emulated display's retrace bit: set during the last `retrace` units of
 // every `period` units of time. A poll that would repeat the previous answer
 // first waits for the change: the answer is then the changed bit, and
 // waitUntil says when that change happens (nothing when no wait is needed).
-struct PCM_RetracePoll {
+struct EMU_RetracePoll {
   bool active;
   std::optional<std::uint64_t> waitUntil;
 };
-PCM_RetracePoll PCM_PollRetrace(std::uint64_t now, std::uint64_t period, std::uint64_t retrace,
+EMU_RetracePoll EMU_PollRetrace(std::uint64_t now, std::uint64_t period, std::uint64_t retrace,
                                 std::optional<bool>& lastPoll);
 
 // Set-1 make codes of keys the common code and the backends name.

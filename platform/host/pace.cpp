@@ -1,17 +1,17 @@
-#include "platform/common/pace.h"
+#include "platform/host/pace.h"
 
 namespace {
 constexpr std::uint64_t kNanosecondsPerSecond = 1000000000;
 
 // The rate run's frame n is due at origin + n / rate seconds, computed
 // without accumulating rounding.
-std::uint64_t DueTime(const PCM_Pace& pace, std::uint64_t frame) {
+std::uint64_t DueTime(const HOST_Pace& pace, std::uint64_t frame) {
   return pace.rateOrigin + frame * kNanosecondsPerSecond / pace.rate;
 }
 }  // namespace
 
-std::uint64_t PCM_PaceDisplay(PCM_Pace* pace, std::uint64_t now, std::uint64_t refresh,
-                              std::uint64_t retrace) {
+std::uint64_t HOST_PaceDisplay(HOST_Pace* pace, std::uint64_t now, std::uint64_t refresh,
+                               std::uint64_t retrace) {
   // Period k covers [k * refresh - lead, (k + 1) * refresh - lead), where
   // lead puts each boundary half a refresh before a retrace begins.
   const std::uint64_t lead = refresh / 2 + retrace;
@@ -25,7 +25,7 @@ std::uint64_t PCM_PaceDisplay(PCM_Pace* pace, std::uint64_t now, std::uint64_t r
   return next * refresh - lead;
 }
 
-std::uint64_t PCM_PaceRate(PCM_Pace* pace, std::uint64_t now) {
+std::uint64_t HOST_PaceRate(HOST_Pace* pace, std::uint64_t now) {
   const std::uint64_t interval = kNanosecondsPerSecond / pace->rate;
   if (!pace->rateRunning || now > DueTime(*pace, pace->rateFrames) + interval) {
     pace->rateRunning = true;

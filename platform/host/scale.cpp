@@ -1,4 +1,4 @@
-#include "platform/common/scale.h"
+#include "platform/host/scale.h"
 
 #include <algorithm>
 #include <cstring>
@@ -47,7 +47,7 @@ void BlendRows(const std::uint32_t* first, const std::uint32_t* second, std::uin
 // run of output columns, then the few columns that blend two mixed.
 // The common window widths 320 and 640 show every source column once or
 // twice, unmixed.
-void WidenRow(const PCM_Scaler& scaler, const std::uint8_t* source, const Colours& colours,
+void WidenRow(const HOST_Scaler& scaler, const std::uint8_t* source, const Colours& colours,
               std::uint32_t* out) {
   if (scaler.evenRun == 1) {
     for (std::size_t x = 0; x < kWidth; ++x) out[x] = colours[source[x]];
@@ -66,7 +66,7 @@ void WidenRow(const PCM_Scaler& scaler, const std::uint8_t* source, const Colour
     const std::uint32_t colour = colours[source[x]];
     for (std::uint16_t n = scaler.columnRun[x]; n > 0; --n) *at++ = colour;
   }
-  for (const PCM_BlendedColumn& column : scaler.blendedColumns) {
+  for (const HOST_BlendedColumn& column : scaler.blendedColumns) {
     out[column.x] = Blend(colours[source[column.tap.first]], colours[source[column.tap.second]],
                           column.tap.weight);
   }
@@ -76,8 +76,8 @@ void WidenRow(const PCM_Scaler& scaler, const std::uint8_t* source, const Colour
 // `into` (the scaler's own row of the slot when null). The rows asked for
 // never go back up the picture, so the slot of the upper row is the one
 // reused, and slot i only ever points into the output or its own row i.
-const std::uint32_t* Widened(PCM_Scaler* scaler, const std::uint8_t* pixels, const Colours& colours,
-                             int row, std::uint32_t* into) {
+const std::uint32_t* Widened(HOST_Scaler* scaler, const std::uint8_t* pixels,
+                             const Colours& colours, int row, std::uint32_t* into) {
   for (std::size_t slot = 0; slot < 2; ++slot) {
     if (scaler->slotRow[slot] == row) return scaler->slotAt[slot];
   }
@@ -90,7 +90,7 @@ const std::uint32_t* Widened(PCM_Scaler* scaler, const std::uint8_t* pixels, con
   return into;
 }
 
-bool Holds(const PCM_Scaler& scaler, int row) {
+bool Holds(const HOST_Scaler& scaler, int row) {
   return scaler.slotRow[0] == row || scaler.slotRow[1] == row;
 }
 }  // namespace
@@ -100,10 +100,10 @@ bool Holds(const PCM_Scaler& scaler, int row) {
 // are at j + 1/2: at j + f with j + f = ((2i + 1) * enlarged - output) /
 // (2 * output), computed exactly in integers, f rounded down to 1/128.
 // Centres before the first or after the last pixel's take that pixel alone.
-std::vector<PCM_Tap> PCM_AxisTaps(int size, int factor, int output) {
+std::vector<HOST_Tap> HOST_AxisTaps(int size, int factor, int output) {
   const std::int64_t enlarged = std::int64_t{size} * factor;
   const std::int64_t denominator = std::int64_t{2} * output;
-  std::vector<PCM_Tap> taps(static_cast<std::size_t>(output));
+  std::vector<HOST_Tap> taps(static_cast<std::size_t>(output));
   for (std::size_t i = 0; i < taps.size(); ++i) {
     const std::int64_t numerator =
         (2 * static_cast<std::int64_t>(i) + 1) * enlarged - std::int64_t{output};
@@ -120,22 +120,22 @@ std::vector<PCM_Tap> PCM_AxisTaps(int size, int factor, int output) {
     const auto first = static_cast<std::uint16_t>(index / factor);
     const auto second = static_cast<std::uint16_t>((index + 1) / factor);
     if (second == first) weight = 0;
-    taps[i] = PCM_Tap{first, weight == 0 ? first : second, static_cast<std::uint8_t>(weight)};
+    taps[i] = HOST_Tap{first, weight == 0 ? first : second, static_cast<std::uint8_t>(weight)};
   }
   return taps;
 }
 
-void PCM_PrepareScaler(PCM_Scaler* scaler, int width, int height, int factorX, int factorY) {
+void HOST_PrepareScaler(HOST_Scaler* scaler, int width, int height, int factorX, int factorY) {
   scaler->width = width;
   scaler->height = height;
   scaler->columnRun.fill(0);
   scaler->blendedColumns.clear();
-  const std::vector<PCM_Tap> columns = PCM_AxisTaps(kWidth, factorX, width);
+  const std::vector<HOST_Tap> columns = HOST_AxisTaps(kWidth, factorX, width);
   for (std::size_t x = 0; x < columns.size(); ++x) {
     ++scaler->columnRun[columns[x].first];
     if (columns[x].weight != 0) {
       scaler->blendedColumns.push_back(
-          PCM_BlendedColumn{static_cast<std::uint16_t>(x), columns[x]});
+          HOST_BlendedColumn{static_cast<std::uint16_t>(x), columns[x]});
     }
   }
   const auto even = [&](std::uint16_t n) {
@@ -145,19 +145,19 @@ void PCM_PrepareScaler(PCM_Scaler* scaler, int width, int height, int factorX, i
   scaler->evenRun = 0;
   if (scaler->blendedColumns.empty() && even(1)) scaler->evenRun = 1;
   if (scaler->blendedColumns.empty() && even(2)) scaler->evenRun = 2;
-  scaler->rows = PCM_AxisTaps(kHeight, factorY, height);
+  scaler->rows = HOST_AxisTaps(kHeight, factorY, height);
   scaler->widened.assign(static_cast<std::size_t>(width) * 2, 0);
 }
 
 // Every output row is one widened source row or a blend of two. A row that
 // shows one source row not yet widened is widened right into the output.
-void PCM_Scale(PCM_Scaler* scaler, const std::uint8_t* pixels, const Colours& colours,
-               std::uint32_t* out, std::size_t pitch, int firstRow, int endRow) {
+void HOST_Scale(HOST_Scaler* scaler, const std::uint8_t* pixels, const Colours& colours,
+                std::uint32_t* out, std::size_t pitch, int firstRow, int endRow) {
   const auto width = static_cast<std::size_t>(scaler->width);
   const auto end = static_cast<std::size_t>(std::clamp(endRow, 0, scaler->height));
   scaler->slotRow = {-1, -1};
   for (auto y = static_cast<std::size_t>(std::max(firstRow, 0)); y < end; ++y) {
-    const PCM_Tap tap = scaler->rows[y];
+    const HOST_Tap tap = scaler->rows[y];
     std::uint32_t* row = out + y * pitch;
     if (tap.weight == 0) {
       if (Holds(*scaler, tap.first)) {
