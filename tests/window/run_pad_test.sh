@@ -17,6 +17,8 @@
 set -u
 # shellcheck source=SCRIPTDIR/../../scripts/xvfb.sh
 source "$(dirname "$0")/../../scripts/xvfb.sh"
+# shellcheck source=SCRIPTDIR/expected_log.sh
+source "$(dirname "$0")/expected_log.sh"
 
 readonly kWait=20  # seconds for the window, and for X tools
 readonly kGame=90  # seconds the whole game may take
@@ -120,18 +122,6 @@ cat >"$work/pads.txt" <<'EOF'
 200 press 3 a
 100 release 3 a
 EOF
-
-# expected_log VISITS FILE: the six start-up lines and one logo line for
-# each title-menu visit, with CR LF.
-expected_log() {
-  local visits=$1 file=$2 i
-  {
-    printf '%s\r\n' "JXV_LOAD (SHIPS.JXV) : ok" "JXV_LOAD (PROJ.JXV) : ok" \
-      "JXV_LOAD (SHD.JXV) : ok" "VGA_INIT : ok" "JXV_LOAD (FONT6X6.JXV) : ok" \
-      "JXV_LOAD (NUM6X6.JXV) : ok"
-    for ((i = 0; i < visits; i++)); do printf '%s\r\n' "JXV_LOAD (MEGALOGO.JXV) : ok"; done
-  } >"$file"
-}
 
 if ! xvfb_start "$work" "$kWait"; then
   cat "$work/xvfb.log"

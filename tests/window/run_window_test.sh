@@ -40,6 +40,8 @@
 set -u
 # shellcheck source=SCRIPTDIR/../../scripts/xvfb.sh
 source "$(dirname "$0")/../../scripts/xvfb.sh"
+# shellcheck source=SCRIPTDIR/expected_log.sh
+source "$(dirname "$0")/expected_log.sh"
 
 readonly kWait=20        # seconds any one step may take
 readonly kTool=10        # seconds one call of an X tool may take
@@ -147,18 +149,6 @@ wait_window() {
   # focus is set; set it, as a click into the window would.
   timeout "$kTool" xdotool windowfocus --sync "$window" >/dev/null 2>&1 ||
     fail "the window did not take the keyboard focus"
-}
-
-# expected_log VISITS FILE: the complete SHIPS.LOG of a run that visited the
-# title menu VISITS times: the six start-up lines and one logo line a visit.
-expected_log() {
-  local visits=$1 file=$2 i
-  {
-    printf '%s\r\n' "JXV_LOAD (SHIPS.JXV) : ok" "JXV_LOAD (PROJ.JXV) : ok" \
-      "JXV_LOAD (SHD.JXV) : ok" "VGA_INIT : ok" "JXV_LOAD (FONT6X6.JXV) : ok" \
-      "JXV_LOAD (NUM6X6.JXV) : ok"
-    for ((i = 0; i < visits; i++)); do printf '%s\r\n' "JXV_LOAD (MEGALOGO.JXV) : ok"; done
-  } >"$file"
 }
 
 # expect_clean_end DIR HOW VISITS: exit 0 and the complete log of VISITS
