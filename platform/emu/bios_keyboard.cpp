@@ -28,6 +28,8 @@ constexpr std::uint8_t kMainEnd = kScanCapsLock;
 constexpr std::uint8_t kKeypadFirst = KEYS_Make("KP7");
 constexpr std::uint8_t kKeypadLast = KEYS_Make("KPPeriod");
 
+constexpr bool IsLetter(char c) { return c >= 'a' && c <= 'z'; }
+
 // Plain, shifted and Ctrl characters of the main keys by make code (US);
 // 0 where the key gives none. A letter's capital is made from its plain
 // character, so a letter key has no shifted character of its own here.
@@ -41,8 +43,7 @@ constexpr std::array<KeyChars, kMainEnd> kMainChars = [] {
   for (std::uint8_t make = 1; make < kMainEnd; ++make) {
     const PcKey* key = KEYS_ByCode(make, false);
     if (key == nullptr) continue;
-    const bool letter = key->plain >= 'a' && key->plain <= 'z';
-    t[make] = {key->plain, letter ? '\0' : key->shifted, 0};
+    t[make] = {key->plain, IsLetter(key->plain) ? '\0' : key->shifted, 0};
   }
   auto ctrl = [&t](std::string_view name, char c) { t[KEYS_ByName(name)->make].ctrl = c; };
   ctrl("Esc", 27);
@@ -83,8 +84,6 @@ BiosState bios;
 
 void BIOS_KeyboardRoutine(std::uint8_t code);
 std::atomic<PC_KeyHandler> keyVector{BIOS_KeyboardRoutine};
-
-bool IsLetter(char c) { return c >= 'a' && c <= 'z'; }
 
 void Enqueue(std::uint8_t scan, std::uint8_t ch) {
   const std::size_t next = (bios.tail + 1) % kQueueSlots;
