@@ -1,8 +1,8 @@
 // The exploding-ship debris: single pixels thrown out of a ship picture.
 #include "duel/debris.h"
 
+#include "base/random.h"
 #include "gfx/vga.h"
-#include "shell/random.h"
 
 std::array<DebrisParticle, 257> Debris{};
 

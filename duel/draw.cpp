@@ -3,13 +3,13 @@
 // lines; and the two picture animations, one step per drawn frame.
 #include <algorithm>
 
+#include "base/random.h"
 #include "duel/debris.h"
 #include "duel/match.h"
 #include "gfx/jxv.h"
 #include "gfx/sprite.h"
 #include "gfx/text.h"
 #include "gfx/vga.h"
-#include "shell/random.h"
 #include "shell/settings.h"
 
 namespace {

@@ -1,8 +1,12 @@
 // The second player's countermeasure flares.
 #include "duel/flares.h"
 
+#include "base/screen.h"
+
 namespace {
-bool FlareInsideScreen(const Flare& f) { return f.x > 0 && f.x < 320 && f.y > 0 && f.y < 200; }
+bool FlareInsideScreen(const Flare& f) {
+  return f.x > 0 && f.x < kScreenWidth && f.y > 0 && f.y < kScreenHeight;
+}
 }  // namespace
 
 // Stops at the first flare found inside.

@@ -2,6 +2,7 @@
 // round clock counted in timer ticks, and the timeout decision.
 #include "duel/match.h"
 
+#include "base/scancodes.h"
 #include "gfx/sprite.h"
 #include "gfx/stars.h"
 #include "gfx/text.h"
@@ -14,7 +15,6 @@ namespace {
 constexpr std::uint16_t kRoundSeconds = 90;
 constexpr std::uint32_t kTicksPerStep = 18;
 constexpr std::uint16_t kLastSeconds = 10;  // shown in digit set 1
-constexpr std::uint8_t kEscKey = 0x01;
 
 struct RoundTimer {
   std::uint32_t lastStep = 0;  // tick count at the last clock step
@@ -65,7 +65,7 @@ bool RunFrame(RoundTimer& timer) {
   SPR_Clear();
   MATCH_Update();
   STARS_Move();
-  const bool leave = KeyState[kEscKey].load(std::memory_order_relaxed) != 0;
+  const bool leave = KeyState[kScanEsc].load(std::memory_order_relaxed) != 0;
   StepClock(timer);
   return leave;
 }

@@ -1,6 +1,7 @@
 // The two player records and the match-wide values, and their start state.
 #include "duel/player.h"
 
+#include "base/scancodes.h"
 #include "files/weapons.h"
 
 std::array<Player, 2> Players{};
@@ -37,7 +38,8 @@ constexpr std::array<StartValues, 2> kStart = {{
      .hasFlares = 0,
      .statusX = 0,
      .shipFrameCount = 0,
-     .keys = {0x48, 0x50, 0x4B, 0x4D, 0x1D, 0x36, 0x02, 0x03, 0x04, 0x05, 0x06},
+     .keys = {kScanUp, kScanDown, kScanLeft, kScanRight, kScanCtrl, kScanRShift, kScan1, kScan2,
+              kScan3, kScan4, kScan5},
      .defaultWeapon = 6},
     {.name = "MINER",
      .x = 150,
@@ -50,7 +52,8 @@ constexpr std::array<StartValues, 2> kStart = {{
      .hasFlares = 1,
      .statusX = 255,
      .shipFrameCount = 9,
-     .keys = {0x11, 0x1F, 0x1E, 0x20, 0x38, 0x2A, 0x07, 0x08, 0x09, 0x0A, 0x0B},
+     .keys = {kScanW, kScanS, kScanA, kScanD, kScanAlt, kScanLShift, kScan6, kScan7, kScan8, kScan9,
+              kScan0},
      .defaultWeapon = 0},
 }};
 

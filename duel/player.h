@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "shell/text.h"
+#include "base/text.h"
 
 struct Shot {
   std::uint16_t x = 0;

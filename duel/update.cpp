@@ -2,18 +2,20 @@
 // turn steers, reads the keys and launches; the second half catches the
 // missile with the flares, flies flares, missile and shots, and carries out
 // the hits.
+#include "base/random.h"
+#include "base/scancodes.h"
+#include "base/screen.h"
 #include "duel/debris.h"
 #include "duel/flares.h"
 #include "duel/hit.h"
 #include "duel/match.h"
 #include "gfx/jxv.h"
 #include "input/kbd.h"
-#include "shell/random.h"
 
 namespace {
 // Fixed keys, the same whichever player holds them.
-constexpr std::uint8_t kMissileKey = 0x36;  // Right Shift
-constexpr std::uint8_t kFlareKey = 0x2D;    // X
+constexpr std::uint8_t kMissileKey = kScanRShift;
+constexpr std::uint8_t kFlareKey = kScanX;
 
 enum KeyRole : std::size_t { kUp = 0, kDown = 1, kLeft = 2, kRight = 3, kFire = 4 };
 
@@ -198,7 +200,7 @@ void MoveShot(Shot& s, Player& p, Player& o, std::uint8_t index) {
   MeetEnemyShots(s, p, o);
   const bool struck = HIT_ShipStruck(o, s.x, s.y);  // before the shot moves
   const std::int8_t v = p.shotVelocity;             // signed: the sums below sign-extend it
-  const bool staysInField = s.x + 8 < 320 - v && s.x > Magnitude(v);
+  const bool staysInField = s.x + 8 < kScreenWidth - v && s.x > Magnitude(v);
   if (staysInField && !struck && s.active != 0) {
     s.x = static_cast<std::uint16_t>(s.x + v);
     return;

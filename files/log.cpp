@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "base/text.h"
 #include "gfx/vga.h"
 #include "platform/pc.h"
-#include "shell/text.h"
 
 namespace {
 PC_File LogFile = -1;

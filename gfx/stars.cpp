@@ -4,10 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#include "base/random.h"
 #include "files/log.h"
 #include "gfx/vga.h"
 #include "platform/pc.h"
-#include "shell/random.h"
 
 Star* Stars = nullptr;
 std::uint16_t StarsInUse = 0;

@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-constexpr int kScreenWidth = 320;
-constexpr int kScreenHeight = 200;
+#include "base/screen.h"
 
 extern std::uint8_t* FrameBuffer;                    // 64000 bytes; null until VGA_Init
 extern std::uint8_t DrawColour;                      // colour of lines, outlines and 8 by 8 text

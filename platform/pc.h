@@ -9,10 +9,11 @@
 #include <cstdint>
 #include <string>
 
+#include "base/screen.h"
+
 // ---- video ----------------------------------------------------------------
 constexpr std::uint8_t kModeText = 0x03;
 constexpr std::uint8_t kModeGraphics = 0x13;
-constexpr std::size_t kScreenBytes = 64000;
 
 // Sets the video mode (0x13 or 0x03); switching clears the screen.
 void PC_SetVideoMode(std::uint8_t mode);

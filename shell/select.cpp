@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <string>
 
+#include "base/scancodes.h"
 #include "gfx/jxv.h"
 #include "gfx/sprite.h"
 #include "gfx/stars.h"
 #include "gfx/text.h"
 #include "gfx/vga.h"
 #include "input/kbd.h"
-#include "shell/scancodes.h"
 #include "shell/settings.h"
 #include "shell/ui.h"
 

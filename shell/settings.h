@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "shell/text.h"
+#include "base/text.h"
 
 constexpr std::uint8_t kMenuLast = 5;
 constexpr std::uint8_t kMenuExit = 5;

@@ -3,13 +3,13 @@
 #include <initializer_list>
 #include <string>
 
+#include "base/random.h"
 #include "duel/debris.h"
 #include "duel/player.h"
 #include "files/weapons.h"
 #include "gfx/stars.h"
 #include "input/kbd.h"
 #include "platform/pc.h"
-#include "shell/random.h"
 #include "shell/settings.h"
 
 namespace {

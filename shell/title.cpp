@@ -2,20 +2,20 @@
 // drifting stars; Up and Down move the highlight, Enter picks the item.
 #include <string_view>
 
+#include "base/scancodes.h"
 #include "gfx/jxv.h"
 #include "gfx/sprite.h"
 #include "gfx/stars.h"
 #include "gfx/text.h"
 #include "gfx/vga.h"
 #include "input/kbd.h"
-#include "shell/scancodes.h"
 #include "shell/settings.h"
 #include "shell/ui.h"
 
 namespace {
 constexpr std::string_view kVersion = "Ver. 1.2";
 constexpr std::string_view kCredit = "STARDUEL - TWO SHIPS SHARE ONE KEYBOARD";
-static_assert(kCredit.size() * 8 <= 320, "the credit line fits one row of 8 by 8 text");
+static_assert(kCredit.size() * 8 <= kScreenWidth, "the credit line fits one row of 8 by 8 text");
 
 constexpr std::int16_t kLogoX = 100;
 constexpr std::int16_t kLogoY = 20;

@@ -4,9 +4,9 @@
 #include <array>
 #include <cstdint>
 
+#include "base/text.h"
 #include "duel/player.h"
 #include "files/weapons.h"
-#include "shell/text.h"
 
 std::uint8_t UI_TitleMenu(std::int16_t x, std::int16_t y, const std::array<Text<30>, 6>& items,
                           std::uint8_t last, std::uint8_t initial);

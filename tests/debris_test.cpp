@@ -3,9 +3,9 @@
 #include <array>
 #include <gtest/gtest.h>
 
+#include "base/random.h"
 #include "gfx/vga.h"
 #include "platform/pc.h"
-#include "shell/random.h"
 #include "tests/duel_support.h"
 #include "tests/support.h"
 

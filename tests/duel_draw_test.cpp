@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "base/random.h"
 #include "duel/debris.h"
 #include "duel/match.h"
 #include "gfx/vga.h"
-#include "shell/random.h"
 #include "shell/settings.h"
 #include "tests/duel_support.h"
 

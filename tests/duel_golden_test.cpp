@@ -16,6 +16,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/random.h"
 #include "duel/debris.h"
 #include "duel/hit.h"
 #include "duel/match.h"
@@ -24,7 +25,6 @@
 #include "gfx/text.h"
 #include "gfx/vga.h"
 #include "platform/pc.h"
-#include "shell/random.h"
 #include "shell/settings.h"
 #include "tests/duel_support.h"
 #include "tests/support.h"

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+#include "base/random.h"
 #include "duel/debris.h"
 #include "duel/hit.h"
 #include "duel/match.h"
-#include "shell/random.h"
 
 namespace {
 void Deactivate(Shot& s, Player& owner) {

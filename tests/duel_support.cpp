@@ -3,6 +3,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include "base/random.h"
 #include "duel/debris.h"
 #include "duel/match.h"
 #include "files/weapons.h"
@@ -12,7 +13,6 @@
 #include "gfx/vga.h"
 #include "input/kbd.h"
 #include "platform/pc.h"
-#include "shell/random.h"
 #include "shell/settings.h"
 #include "tests/support.h"
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/random.h"
 #include "gfx/jxv.h"
 #include "gfx/stars.h"
 #include "gfx/text.h"
@@ -15,7 +16,6 @@
 #include "platform/headless/run.h"
 #include "platform/headless/script.h"
 #include "platform/pc.h"
-#include "shell/random.h"
 #include "tests/support.h"
 
 struct MachineRun {

@@ -58,12 +58,14 @@ TEST(Script, KeyNames) {
     std::uint8_t make;
     bool grey;
   };
-  const Case cases[] = {
-      {"Esc", 0x01, false},    {"RAlt", 0x38, true},       {"KP8", 0x48, false},
-      {"Up", 0x48, true},      {"KPEnter", 0x1C, true},    {"KPDivide", 0x35, true},
-      {"Z", 0x2C, false},      {"9", 0x0A, false},         {"0", 0x0B, false},
-      {"F12", 0x58, false},    {"Backquote", 0x29, false}, {"0x2d", 0x2D, false},
-      {"PageDown", 0x51, true}};
+  const Case cases[] = {{"Esc", 0x01, false},       {"RAlt", 0x38, true},
+                        {"KP8", 0x48, false},       {"Up", 0x48, true},
+                        {"KPEnter", 0x1C, true},    {"KPDivide", 0x35, true},
+                        {"Z", 0x2C, false},         {"9", 0x0A, false},
+                        {"0", 0x0B, false},         {"F12", 0x58, false},
+                        {"Backquote", 0x29, false}, {"0x2d", 0x2D, false},
+                        {"PageDown", 0x51, true},   {"IntlBackslash", 0x56, false},
+                        {"LMeta", 0x5B, true}};
   for (const Case& c : cases) {
     const auto key = HL_KeyByName(c.name);
     ASSERT_TRUE(key.has_value()) << c.name;

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+#include "base/random.h"
 #include "gfx/stars.h"
 #include "gfx/vga.h"
-#include "shell/random.h"
 
 namespace {
 struct Gen {

@@ -9,12 +9,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/random.h"
 #include "files/log.h"
 #include "gfx/jxv.h"
 #include "gfx/stars.h"
 #include "gfx/text.h"
 #include "gfx/vga.h"
-#include "shell/random.h"
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "starduel-test-XXXXXX").string();

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "base/keys.h"
+#include "base/scancodes.h"
 #include "platform/emu/machine.h"
 
 namespace {
@@ -21,50 +23,49 @@ constexpr std::uint8_t kFlagInsert = 0x80;
 
 constexpr std::size_t kQueueSlots = 16;  // one slot stays free: 15 strokes
 
+// The main block: the keys below Caps Lock. The keypad: 0x47..0x53.
+constexpr std::uint8_t kMainEnd = kScanCapsLock;
+constexpr std::uint8_t kKeypadFirst = KEYS_Make("KP7");
+constexpr std::uint8_t kKeypadLast = KEYS_Make("KPPeriod");
+
+constexpr bool IsLetter(char c) { return c >= 'a' && c <= 'z'; }
+
 // Plain, shifted and Ctrl characters of the main keys by make code (US);
-// 0 where the key gives none.
+// 0 where the key gives none. A letter's capital is made from its plain
+// character, so a letter key has no shifted character of its own here.
 struct KeyChars {
   char plain;
   char shifted;
   char ctrl;
 };
-constexpr std::array<KeyChars, 0x3A> kMainChars = [] {
-  std::array<KeyChars, 0x3A> t{};
-  auto set = [&t](std::uint8_t code, char plain, char shifted, char ctrl) {
-    t[code] = {plain, shifted, ctrl};
-  };
-  set(0x01, 27, 27, 27);
-  const char* digits = "1234567890";
-  const char* symbols = "!@#$%^&*()";
-  for (int i = 0; i < 10; ++i) set(static_cast<std::uint8_t>(0x02 + i), digits[i], symbols[i], 0);
-  set(0x07, '6', '^', 30);
-  set(0x0C, '-', '_', 31);
-  set(0x0D, '=', '+', 0);
-  set(0x0E, 8, 8, 127);
-  set(0x0F, 9, 0, 0);
-  const char* row1 = "qwertyuiop";
-  for (int i = 0; i < 10; ++i) set(static_cast<std::uint8_t>(0x10 + i), row1[i], 0, 0);
-  set(0x1A, '[', '{', 27);
-  set(0x1B, ']', '}', 29);
-  set(0x1C, 13, 13, 10);
-  const char* row2 = "asdfghjkl";
-  for (int i = 0; i < 9; ++i) set(static_cast<std::uint8_t>(0x1E + i), row2[i], 0, 0);
-  set(0x27, ';', ':', 0);
-  set(0x28, '\'', '"', 0);
-  set(0x29, '`', '~', 0);
-  set(0x2B, '\\', '|', 28);
-  const char* row3 = "zxcvbnm";
-  for (int i = 0; i < 7; ++i) set(static_cast<std::uint8_t>(0x2C + i), row3[i], 0, 0);
-  set(0x33, ',', '<', 0);
-  set(0x34, '.', '>', 0);
-  set(0x35, '/', '?', 0);
-  set(0x37, '*', '*', 0);
-  set(0x39, ' ', ' ', ' ');
+constexpr std::array<KeyChars, kMainEnd> kMainChars = [] {
+  std::array<KeyChars, kMainEnd> t{};
+  for (std::uint8_t make = 1; make < kMainEnd; ++make) {
+    const PcKey* key = KEYS_ByCode(make, false);
+    if (key == nullptr) continue;
+    t[make] = {key->plain, IsLetter(key->plain) ? '\0' : key->shifted, 0};
+  }
+  auto ctrl = [&t](std::string_view name, char c) { t[KEYS_ByName(name)->make].ctrl = c; };
+  ctrl("Esc", 27);
+  ctrl("6", 30);
+  ctrl("Minus", 31);
+  ctrl("Backspace", 127);
+  ctrl("LBracket", 27);
+  ctrl("RBracket", 29);
+  ctrl("Enter", 10);
+  ctrl("Backslash", 28);
+  ctrl("Space", ' ');
   return t;
 }();
 
-// Keypad keys 0x47..0x53 with Num Lock (or Shift): their characters.
-constexpr const char* kKeypadDigits = "789-456+1230.";
+// The keypad's characters with Num Lock (or Shift), by make code from 0x47.
+constexpr std::array<char, kKeypadLast - kKeypadFirst + 1> kKeypadChars = [] {
+  std::array<char, kKeypadLast - kKeypadFirst + 1> t{};
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    t[i] = KEYS_ByCode(static_cast<std::uint8_t>(kKeypadFirst + i), false)->plain;
+  }
+  return t;
+}();
 
 struct BiosState {
   std::mutex lock;
@@ -83,8 +84,6 @@ BiosState bios;
 
 void BIOS_KeyboardRoutine(std::uint8_t code);
 std::atomic<PC_KeyHandler> keyVector{BIOS_KeyboardRoutine};
-
-bool IsLetter(char c) { return c >= 'a' && c <= 'z'; }
 
 void Enqueue(std::uint8_t scan, std::uint8_t ch) {
   const std::size_t next = (bios.tail + 1) % kQueueSlots;
@@ -125,13 +124,13 @@ bool ApplyShiftKey(std::uint8_t make, bool down, bool grey) {
         bios.altNumber = -1;
       }
       return true;
-    case 0x3A:
+    case kScanCapsLock:
       if (down && !bios.held[make]) bios.flags ^= kFlagCaps;
       return true;
-    case 0x45:
+    case kScanNumLock:
       if (down && !bios.held[make]) bios.flags ^= kFlagNum;
       return true;
-    case 0x46:
+    case kScanScrollLock:
       if (down && !bios.held[make]) bios.flags ^= kFlagScroll;
       return true;
     default: return false;
@@ -171,7 +170,7 @@ void CursorKeyStroke(std::uint8_t make, bool ctrl) {
 }
 
 void KeypadStroke(std::uint8_t make, bool shift, bool ctrl, bool alt) {
-  const char c = kKeypadDigits[make - 0x47];
+  const char c = kKeypadChars[make - kKeypadFirst];
   const bool isDigit = c >= '0' && c <= '9';
   if (alt) {
     if (isDigit)
@@ -239,8 +238,8 @@ void MakeStroke(std::uint8_t make, bool grey) {
     if (make == 0x1C) {
       Enqueue(0x1C, ctrl ? 10 : 13);  // keypad Enter
     } else if (make == 0x35) {
-      Enqueue(0x35, '/');  // keypad divide
-    } else if (make >= 0x47 && make <= 0x53) {
+      Enqueue(0x35, '/');                                      // keypad divide
+    } else if (make >= kKeypadFirst && make <= kKeypadLast) {  // the cursor block
       if (make == 0x52 && !alt) bios.flags ^= kFlagInsert;
       if (!alt) CursorKeyStroke(make, ctrl);
     }
@@ -248,7 +247,7 @@ void MakeStroke(std::uint8_t make, bool grey) {
   }
   if ((make >= 0x3B && make <= 0x44) || make == 0x57 || make == 0x58) {
     FunctionKeyStroke(make, shift, ctrl, alt);
-  } else if (make >= 0x47 && make <= 0x53) {
+  } else if (make >= kKeypadFirst && make <= kKeypadLast) {
     KeypadStroke(make, shift, ctrl, alt);
   } else if (make < kMainChars.size()) {
     MainKeyStroke(make, shift, ctrl, alt);

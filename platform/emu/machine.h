@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
+#include "base/keys.h"
+#include "base/scancodes.h"
 #include "platform/pc.h"
 
 constexpr std::uint32_t kDefaultFreeMemory = 520000;
@@ -23,6 +26,12 @@ struct EMU_Key {
   bool grey;
   char layoutChar;
 };
+// The key of that name in the key table, with the US layout; a name no key
+// has does not compile.
+consteval EMU_Key EMU_NamedKey(std::string_view name) {
+  const PcKey& key = *KEYS_ByName(name);
+  return {key.make, key.grey, 0};
+}
 // Sends the make (down) or break (up) bytes of the key to the installed
 // keyboard vector, one byte at a time, as interrupts would deliver them.
 void EMU_KeyEvent(EMU_Key key, bool down);
@@ -46,9 +55,3 @@ struct EMU_RetracePoll {
 };
 EMU_RetracePoll EMU_PollRetrace(std::uint64_t now, std::uint64_t period, std::uint64_t retrace,
                                 std::optional<bool>& lastPoll);
-
-// Set-1 make codes of keys the common code and the backends name.
-constexpr std::uint8_t kScanLShift = 0x2A;
-constexpr std::uint8_t kScanRShift = 0x36;
-constexpr std::uint8_t kScanCtrl = 0x1D;
-constexpr std::uint8_t kScanAlt = 0x38;

@@ -45,20 +45,20 @@ struct HOST_PadRow {
 
 namespace pad_keys {
 constexpr EMU_Key kNone{0, false, 0};
-constexpr EMU_Key kUp{0x48, true, 0};  // the grey cursor keys
-constexpr EMU_Key kDown{0x50, true, 0};
-constexpr EMU_Key kLeft{0x4B, true, 0};
-constexpr EMU_Key kRight{0x4D, true, 0};
-constexpr EMU_Key kW{0x11, false, 0};
-constexpr EMU_Key kS{0x1F, false, 0};
-constexpr EMU_Key kA{0x1E, false, 0};
-constexpr EMU_Key kD{0x20, false, 0};
-constexpr EMU_Key kX{0x2D, false, 0};
-constexpr EMU_Key kCtrl{kScanCtrl, false, 0};
-constexpr EMU_Key kAlt{kScanAlt, false, 0};
-constexpr EMU_Key kRShift{kScanRShift, false, 0};
-constexpr EMU_Key kEnter{0x1C, false, 0};
-constexpr EMU_Key kEsc{0x01, false, 0};
+constexpr EMU_Key kUp = EMU_NamedKey("Up");  // the grey cursor keys
+constexpr EMU_Key kDown = EMU_NamedKey("Down");
+constexpr EMU_Key kLeft = EMU_NamedKey("Left");
+constexpr EMU_Key kRight = EMU_NamedKey("Right");
+constexpr EMU_Key kW = EMU_NamedKey("W");
+constexpr EMU_Key kS = EMU_NamedKey("S");
+constexpr EMU_Key kA = EMU_NamedKey("A");
+constexpr EMU_Key kD = EMU_NamedKey("D");
+constexpr EMU_Key kX = EMU_NamedKey("X");
+constexpr EMU_Key kCtrl = EMU_NamedKey("LCtrl");
+constexpr EMU_Key kAlt = EMU_NamedKey("LAlt");
+constexpr EMU_Key kRShift = EMU_NamedKey("RShift");
+constexpr EMU_Key kEnter = EMU_NamedKey("Enter");
+constexpr EMU_Key kEsc = EMU_NamedKey("Esc");
 }  // namespace pad_keys
 
 // The first pilot steers with the cursor keys, fires with Ctrl and launches

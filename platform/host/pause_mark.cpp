@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "base/screen.h"
 #include "platform/pc.h"
 
 namespace {
@@ -62,7 +63,7 @@ void HOST_DrawPauseMark(std::uint32_t* out, std::size_t pitch, int width, int he
     for (int x = 0; x < width; ++x) line[x] = 0xFF000000 | ((line[x] >> 1) & 0x7F7F7F);
   }
   // One unit is about one pixel of the 320 by 200 picture.
-  const int unit = std::max(1, std::min(width / 320, height / 200));
+  const int unit = std::max(1, std::min(width / kScreenWidth, height / kScreenHeight));
   const int pad = 6 * unit;
   const int titleScale = 2 * unit;
   const int boxWidth = std::max(TextWidth(kTitle, titleScale), TextWidth(kHint, unit)) + 2 * pad;

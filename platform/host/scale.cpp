@@ -4,8 +4,6 @@
 #include <cstring>
 
 namespace {
-constexpr int kWidth = 320;
-constexpr int kHeight = 200;
 constexpr int kWeightBits = 7;
 constexpr std::uint32_t kWeightOne = 1U << kWeightBits;
 
@@ -50,11 +48,11 @@ void BlendRows(const std::uint32_t* first, const std::uint32_t* second, std::uin
 void WidenRow(const HOST_Scaler& scaler, const std::uint8_t* source, const Colours& colours,
               std::uint32_t* out) {
   if (scaler.evenRun == 1) {
-    for (std::size_t x = 0; x < kWidth; ++x) out[x] = colours[source[x]];
+    for (std::size_t x = 0; x < kScreenWidth; ++x) out[x] = colours[source[x]];
     return;
   }
   if (scaler.evenRun == 2) {
-    for (std::size_t x = 0; x < kWidth; ++x) {
+    for (std::size_t x = 0; x < kScreenWidth; ++x) {
       const std::uint64_t colour = colours[source[x]];
       const std::uint64_t pair = colour | colour << 32;
       std::memcpy(out + 2 * x, &pair, sizeof pair);
@@ -62,7 +60,7 @@ void WidenRow(const HOST_Scaler& scaler, const std::uint8_t* source, const Colou
     return;
   }
   std::uint32_t* at = out;
-  for (std::size_t x = 0; x < kWidth; ++x) {
+  for (std::size_t x = 0; x < kScreenWidth; ++x) {
     const std::uint32_t colour = colours[source[x]];
     for (std::uint16_t n = scaler.columnRun[x]; n > 0; --n) *at++ = colour;
   }
@@ -84,7 +82,7 @@ const std::uint32_t* Widened(HOST_Scaler* scaler, const std::uint8_t* pixels,
   const std::size_t slot = scaler->slotRow[0] < scaler->slotRow[1] ? 0 : 1;
   if (into == nullptr)
     into = scaler->widened.data() + slot * static_cast<std::size_t>(scaler->width);
-  WidenRow(*scaler, pixels + static_cast<std::size_t>(row) * kWidth, colours, into);
+  WidenRow(*scaler, pixels + static_cast<std::size_t>(row) * kScreenWidth, colours, into);
   scaler->slotRow[slot] = row;
   scaler->slotAt[slot] = into;
   return into;
@@ -130,7 +128,7 @@ void HOST_PrepareScaler(HOST_Scaler* scaler, int width, int height, int factorX,
   scaler->height = height;
   scaler->columnRun.fill(0);
   scaler->blendedColumns.clear();
-  const std::vector<HOST_Tap> columns = HOST_AxisTaps(kWidth, factorX, width);
+  const std::vector<HOST_Tap> columns = HOST_AxisTaps(kScreenWidth, factorX, width);
   for (std::size_t x = 0; x < columns.size(); ++x) {
     ++scaler->columnRun[columns[x].first];
     if (columns[x].weight != 0) {
@@ -145,7 +143,7 @@ void HOST_PrepareScaler(HOST_Scaler* scaler, int width, int height, int factorX,
   scaler->evenRun = 0;
   if (scaler->blendedColumns.empty() && even(1)) scaler->evenRun = 1;
   if (scaler->blendedColumns.empty() && even(2)) scaler->evenRun = 2;
-  scaler->rows = HOST_AxisTaps(kHeight, factorY, height);
+  scaler->rows = HOST_AxisTaps(kScreenHeight, factorY, height);
   scaler->widened.assign(static_cast<std::size_t>(width) * 2, 0);
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/screen.h"
+
 // The 320 by 200 picture scaled to the size of its place on the host screen,
 // as the window shows it: first enlarged by whole factors with every pixel
 // copied, then reduced to the place with linear filtering. Every pixel thus
@@ -30,7 +32,8 @@ struct HOST_BlendedColumn {
 struct HOST_Scaler {
   int width = 0;
   int height = 0;
-  std::array<std::uint16_t, 320> columnRun{};      // output columns that show each source column
+  std::array<std::uint16_t, kScreenWidth>
+      columnRun{};                                 // output columns that show each source column
   std::vector<HOST_BlendedColumn> blendedColumns;  // the columns that blend two, in order
   int evenRun = 0;             // 1 or 2 when every source column shows that often, unmixed; else 0
   std::vector<HOST_Tap> rows;  // one per output row

@@ -4,13 +4,12 @@
 // that place with linear filtering.
 #include <algorithm>
 
+#include "base/screen.h"
 #include "platform/host/argb.h"
 #include "platform/host/pause_mark.h"
 #include "platform/sdl/present.h"
 
 namespace {
-constexpr int kWidth = 320;
-constexpr int kHeight = 200;
 
 struct Gpu {
   SDL_Renderer* renderer = nullptr;
@@ -26,7 +25,7 @@ Gpu gpu;
 
 bool CreateTextures() {
   gpu.source = SDL_CreateTexture(gpu.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                 SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
+                                 SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
   if (gpu.source == nullptr) return false;
   SDL_SetTextureScaleMode(gpu.source, SDL_ScaleModeNearest);
   return true;
@@ -57,8 +56,8 @@ bool EnsureScaled(int width, int height) {
 
 void UploadPicture(const WINDOW_Display& display, bool paused) {
   HOST_ToArgb(display.pixels.data(), display.registers.data(), gpu.argb.data());
-  if (paused) HOST_DrawPauseMark(gpu.argb.data(), kWidth, kWidth, kHeight);
-  SDL_UpdateTexture(gpu.source, nullptr, gpu.argb.data(), kWidth * 4);
+  if (paused) HOST_DrawPauseMark(gpu.argb.data(), kScreenWidth, kScreenWidth, kScreenHeight);
+  SDL_UpdateTexture(gpu.source, nullptr, gpu.argb.data(), kScreenWidth * 4);
 }
 
 // True when the renderer draws with OpenGL emulated on the processor (as
@@ -141,8 +140,8 @@ void WINDOW_PresentGpu(const WINDOW_Display& display, bool paused) {
   SDL_GetRendererOutputSize(gpu.renderer, &outWidth, &outHeight);
   const SDL_Rect place = WINDOW_PictureRect(outWidth, outHeight);
   SDL_Texture* picture = gpu.source;
-  const int width = kWidth * WINDOW_WholeFactor(place.w, kWidth, gpu.maxTexture);
-  const int height = kHeight * WINDOW_WholeFactor(place.h, kHeight, gpu.maxTexture);
+  const int width = kScreenWidth * WINDOW_WholeFactor(place.w, kScreenWidth, gpu.maxTexture);
+  const int height = kScreenHeight * WINDOW_WholeFactor(place.h, kScreenHeight, gpu.maxTexture);
   if (gpu.targets && EnsureScaled(width, height) &&
       SDL_SetRenderTarget(gpu.renderer, gpu.scaled) == 0) {
     SDL_RenderCopy(gpu.renderer, gpu.source, nullptr, nullptr);

@@ -6,14 +6,13 @@
 #include <cstring>
 #include <vector>
 
+#include "base/screen.h"
 #include "platform/host/argb.h"
 #include "platform/host/pause_mark.h"
 #include "platform/host/scale.h"
 #include "platform/sdl/present.h"
 
 namespace {
-constexpr int kWidth = 320;
-constexpr int kHeight = 200;
 constexpr int kTextureLimit = 4096;  // as large as the GPU path enlarges
 
 struct Surface {
@@ -32,8 +31,12 @@ struct Surface {
 };
 Surface surface;
 
-int FactorX(const SDL_Rect& place) { return WINDOW_WholeFactor(place.w, kWidth, kTextureLimit); }
-int FactorY(const SDL_Rect& place) { return WINDOW_WholeFactor(place.h, kHeight, kTextureLimit); }
+int FactorX(const SDL_Rect& place) {
+  return WINDOW_WholeFactor(place.w, kScreenWidth, kTextureLimit);
+}
+int FactorY(const SDL_Rect& place) {
+  return WINDOW_WholeFactor(place.h, kScreenHeight, kTextureLimit);
+}
 
 // The surface's pixels as 32-bit xRGB, or nothing for any other layout.
 bool DirectLayout(const SDL_Surface* target) {
@@ -67,19 +70,19 @@ bool PrepareSurface(SDL_Surface* target, const SDL_Rect& place) {
 
 // Which of the picture's rows differ from what the surface shows. The pause
 // mark covers all of them, and so does its removal.
-std::array<bool, kHeight> ChangedRows(const WINDOW_Display& display, bool paused) {
-  std::array<bool, kHeight> changed{};
+std::array<bool, kScreenHeight> ChangedRows(const WINDOW_Display& display, bool paused) {
+  std::array<bool, kScreenHeight> changed{};
   const bool all =
       !surface.showing || surface.registers != display.registers || paused || surface.paused;
-  for (std::size_t y = 0; y < kHeight; ++y) {
-    changed[y] = all || std::memcmp(surface.pixels.data() + y * kWidth,
-                                    display.pixels.data() + y * kWidth, kWidth) != 0;
+  for (std::size_t y = 0; y < kScreenHeight; ++y) {
+    changed[y] = all || std::memcmp(surface.pixels.data() + y * kScreenWidth,
+                                    display.pixels.data() + y * kScreenWidth, kScreenWidth) != 0;
   }
   return changed;
 }
 
 // The runs of output rows that show a changed row, as rectangles of the place.
-void FindBands(const std::array<bool, kHeight>& changed, const SDL_Rect& place) {
+void FindBands(const std::array<bool, kScreenHeight>& changed, const SDL_Rect& place) {
   surface.bands.clear();
   const std::vector<HOST_Tap>& rows = surface.scaler.rows;
   const auto touched = [&](std::size_t y) {

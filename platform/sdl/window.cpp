@@ -16,13 +16,14 @@
 #include <ctime>
 #include <filesystem>
 
+#include "base/screen.h"
 #include "platform/host/png.h"
 #include "platform/sdl/present.h"
 
 namespace {
 // The picture at its smallest whole size on a 4:3 screen.
-constexpr int kBaseWidth = 320;
-constexpr int kBaseHeight = 240;
+constexpr int kBaseWidth = kScreenWidth;
+constexpr int kBaseHeight = kScreenWidth * 3 / 4;
 constexpr int kLargestFactor = 4;  // at most 1280 by 960 at start
 constexpr int kTitleBarAllowance = 48;
 

@@ -1,4 +1,4 @@
-#include "shell/random.h"
+#include "base/random.h"
 
 std::uint32_t RandomSeed = 0;
 

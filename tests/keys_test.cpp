@@ -1,0 +1,48 @@
+// The one table of the PC keyboard's keys: every name and every code stands
+// for one key, and the script parser and the BIOS read it alike.
+#include "base/keys.h"
+
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "platform/emu/machine.h"
+#include "platform/headless/script.h"
+
+namespace {
+TEST(KeyTable, EachNameAndEachCodeIsOneKey) {
+  std::set<std::string_view> names;
+  std::set<std::pair<std::uint8_t, bool>> codes;
+  for (const PcKey& k : kPcKeys) {
+    EXPECT_TRUE(names.insert(k.name).second) << k.name;
+    EXPECT_TRUE(codes.insert({k.make, k.grey}).second) << k.name;
+    EXPECT_GT(k.make, 0) << k.name;
+    EXPECT_LT(k.make, 0x80) << k.name;  // a make code, not a break code
+    EXPECT_EQ(KEYS_ByName(k.name), &k);
+    EXPECT_EQ(KEYS_ByCode(k.make, k.grey), &k);
+  }
+}
+
+// Each printable character, typed by a script and read by the BIOS, comes
+// back as itself: the parser picks the key and Shift the BIOS agrees with
+// (the main block's keys, not the keypad's). A '.' after it keeps a space
+// from being the end of the line.
+TEST(KeyTable, TypedCharactersComeBackFromTheBios) {
+  EMU_Reset(kDefaultFreeMemory);
+  for (char c = ' '; c <= '~'; ++c) {
+    const std::string text = (c == '\\' ? std::string("\\\\") : std::string(1, c)) + ".";
+    std::string error;
+    const auto events = HL_ParseScript("0 type " + text, &error);
+    ASSERT_TRUE(events.has_value()) << c << ": " << error;
+    for (const HL_Event& e : *events) {
+      EMU_KeyEvent({e.key.make, e.key.grey, 0}, e.kind == HL_Event::Kind::Down);
+    }
+    std::string typed;
+    while (const auto stroke = EMU_TakeKeyStroke()) typed += static_cast<char>(*stroke & 0xFF);
+    EXPECT_EQ(typed, std::string(1, c) + ".");
+  }
+  EXPECT_EQ(KEYS_Typing('\t').key, nullptr);  // control characters are typed by name
+  EXPECT_EQ(KEYS_Typing('\x7F').key, nullptr);
+}
+}  // namespace
