@@ -107,7 +107,6 @@ done
 [ -d "$build/data" ] || fail "no data folder $build/data"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/starduel-measure.XXXXXX") || fail "no temporary folder"
-xvfb_pid=""
 game_pid=""
 held=()
 
@@ -119,10 +118,7 @@ release_keys() {
 cleanup() {
   release_keys
   [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-  fi
+  xvfb_stop
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -3,6 +3,7 @@
 # to be sourced (bash).
 #
 #   xvfb_start WORK_DIR WAIT_SECONDS
+#   xvfb_stop
 #
 # Takes a free display number from 200 up, so as to stay clear of the low
 # ones other programs on the machine take for granted. Xvfb writes the
@@ -51,4 +52,15 @@ xvfb_start() {
   done
   xvfb_error="Xvfb did not start"
   return 1
+}
+
+# Asks the server to end, and kills it when it has not within 5 seconds.
+xvfb_stop() {
+  [ -n "$xvfb_pid" ] || return 0
+  kill "$xvfb_pid" 2>/dev/null
+  local deadline=$((SECONDS + 5))
+  while kill -0 "$xvfb_pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
+  kill -KILL "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=""
 }

@@ -17,20 +17,12 @@
 set -u
 # shellcheck source=SCRIPTDIR/../../scripts/xvfb.sh
 source "$(dirname "$0")/../../scripts/xvfb.sh"
-# shellcheck source=SCRIPTDIR/expected_log.sh
-source "$(dirname "$0")/expected_log.sh"
+# shellcheck source=SCRIPTDIR/common.sh
+source "$(dirname "$0")/common.sh"
 
 readonly kWait=20  # seconds for the window, and for X tools
 readonly kGame=90  # seconds the whole game may take
 
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-skip() {
-  echo "SKIP: $*"
-  exit 77
-}
 
 [ $# -eq 2 ] || fail "usage: $0 STARDUEL DATA_DIR"
 DATA=$2
@@ -45,10 +37,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/starduel-pads.XXXXXX") || fail "no temporary f
 game_pid=""
 cleanup() {
   [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-  fi
+  xvfb_stop
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -40,8 +40,8 @@
 set -u
 # shellcheck source=SCRIPTDIR/../../scripts/xvfb.sh
 source "$(dirname "$0")/../../scripts/xvfb.sh"
-# shellcheck source=SCRIPTDIR/expected_log.sh
-source "$(dirname "$0")/expected_log.sh"
+# shellcheck source=SCRIPTDIR/common.sh
+source "$(dirname "$0")/common.sh"
 
 readonly kWait=20        # seconds any one step may take
 readonly kTool=10        # seconds one call of an X tool may take
@@ -50,17 +50,8 @@ readonly kTolerance=640  # pixels that may differ in a whole picture (1%: the st
 readonly kPace=3         # seconds the frame rate is counted over
 readonly kPause=5        # seconds a match stays paused
 
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-skip() {
-  echo "SKIP: $*"
-  exit 77
-}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/starduel-window.XXXXXX") || fail "no temporary folder"
-xvfb_pid=""
 game_pid=""
 wm_pid=""
 focus_pid=""
@@ -68,16 +59,6 @@ frame_times=""  # when set, the file the game records its frame times in
 held=()
 SHOTS=""
 
-# The server is asked to end and killed when it has not within 5 seconds.
-stop_xvfb() {
-  [ -n "$xvfb_pid" ] || return 0
-  kill "$xvfb_pid" 2>/dev/null
-  local deadline=$((SECONDS + 5))
-  while kill -0 "$xvfb_pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
-  kill -KILL "$xvfb_pid" 2>/dev/null
-  wait "$xvfb_pid" 2>/dev/null
-  xvfb_pid=""
-}
 # Held keys go up first: the X server keeps them down for the next client.
 cleanup() {
   release_keys
@@ -87,7 +68,7 @@ cleanup() {
     kill -KILL "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
   done
-  stop_xvfb
+  xvfb_stop
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -1,4 +1,15 @@
 # shellcheck shell=bash
+# What the window test scripts share; sourced.
+
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+skip() {
+  echo "SKIP: $*"
+  exit 77
+}
+
 # expected_log VISITS FILE: the complete SHIPS.LOG of a run that visited the
 # title menu VISITS times: the six start-up lines and one logo line a visit,
 # with CR LF.
