@@ -111,12 +111,7 @@ void RunDuel(DuelRun& run) {
   };
   run.status = RunOnMachine(
       [&run] {
-        Stars = nullptr;  // any earlier stars went with the earlier machine
-        StarsInUse = 0;
         SHELL_FillOneThirdTable();
-        TimerOption = 1;
-        RetraceOption = 0;
-        Debris = {};
         FillTestWeapons();
         VGA_Init();
         if (run.pictures) LoadTestPictures();
