@@ -3,11 +3,9 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
-#include "duel/debris.h"
 #include "duel/match.h"
 #include "files/weapons.h"
 #include "gfx/jxv.h"
-#include "gfx/stars.h"
 #include "gfx/text.h"
 #include "gfx/vga.h"
 #include "input/kbd.h"

@@ -6,13 +6,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
-#include "duel/debris.h"
-#include "duel/player.h"
-#include "files/weapons.h"
-#include "gfx/stars.h"
-#include "input/kbd.h"
 #include "platform/pc.h"
-#include "shell/settings.h"
 #include "tests/support.h"
 
 ProgramRun RunWholeProgram(const HL_Options& options) {
