@@ -93,9 +93,9 @@ struct PC_ProgramExit {
 // ---- hooks into the program ----------------------------------------------------
 // The program's entry point; returns its exit code.
 int SHELL_Main();
-// Puts every program-wide variable back to its value at program start, unit
-// by unit in the order start-up takes them up: with a fresh machine, the
-// program starts as from a fresh load.
+// Puts every program-wide variable back to its value at program start, one
+// reset per unit (none reads another unit's variables): with a fresh
+// machine, the program starts as from a fresh load.
 void SHELL_ResetState();
 // Puts the units that hold the machine's memory or files (the log, the image
 // sets, the frame buffer, the stars) back to their start state, without
