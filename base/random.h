@@ -7,3 +7,5 @@ extern std::uint32_t RandomSeed;  // 0 at program start; never set by the progra
 
 // A whole number from 0 to n - 1 (0 when n is 0).
 std::uint16_t Random(std::uint16_t n);
+// The seed back to its value at program start.
+void RANDOM_ResetState();

@@ -66,8 +66,6 @@ bool Loaded(std::string_view name, const ImageSet& set) {
 
 bool SCENE_StartUp() {
   SHELL_FillOneThirdTable();
-  TimerOption = 1;
-  RetraceOption = 0;
   JXV_Load("SHIPS.JXV", ShipImages);
   JXV_Load("PROJ.JXV", ProjectileImages);
   JXV_Load("SHD.JXV", ShieldImages);

@@ -24,6 +24,8 @@ std::uint8_t ColourOf(const std::uint8_t* picture, int j) {
 }
 }  // namespace
 
+void DEBRIS_ResetState() { Debris = {}; }
+
 // The particles are laid out on a grid 17 columns wide that starts at
 // column 1, so the first frame shows the picture sheared.
 void DEBRIS_Start(std::uint16_t x, std::uint16_t y, const std::uint8_t* picture) {

@@ -14,5 +14,7 @@ struct DebrisParticle {
 
 extern std::array<DebrisParticle, 257> Debris;
 
+// The table zeroed, as at program start.
+void DEBRIS_ResetState();
 void DEBRIS_Start(std::uint16_t x, std::uint16_t y, const std::uint8_t* picture);
 void DEBRIS_Step();

@@ -24,3 +24,5 @@ void HIT_IndexShots(const Player& o);
 // HIT_ShotOnShot, or kNoShot: the slot a pass over all 256 slots in index
 // order would find first.
 std::uint16_t HIT_FirstShotUnder(const Shot& s, const Player& o);
+// The index empty, as at program start.
+void HIT_ResetState();

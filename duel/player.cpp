@@ -4,11 +4,9 @@
 #include "base/scancodes.h"
 #include "files/weapons.h"
 
-std::array<Player, 2> Players{};
-std::uint16_t RoundClock = 0;
-std::uint8_t MatchResult = 255;
-
 namespace {
+constexpr std::uint8_t kNoResultAtStart = 255;
+
 // The start values of each side. The key maps give up, down, left, right,
 // fire, then six keys that travel with the map but are read by nothing.
 struct StartValues {
@@ -88,6 +86,16 @@ void PlaceShotsAtMuzzle(Player& p) {
   }
 }
 }  // namespace
+
+std::array<Player, 2> Players{};
+std::uint16_t RoundClock = 0;
+std::uint8_t MatchResult = kNoResultAtStart;
+
+void MATCH_ResetState() {
+  Players = {};
+  RoundClock = 0;
+  MatchResult = kNoResultAtStart;
+}
 
 void MATCH_Reset() {
   for (Player& p : Players) p = Player{};

@@ -45,6 +45,8 @@ std::uint16_t FirstInRow(const Shot& s, const Player& o, int row, std::uint64_t 
 }
 }  // namespace
 
+void HIT_ResetState() { Index = ShotIndex{}; }
+
 void HIT_IndexShots(const Player& o) {
   Index.occupied.fill(0);
   for (int l = static_cast<int>(o.shots.size()) - 1; l >= 0; --l) {

@@ -41,6 +41,10 @@ void LOG_Close() {
 
 bool LOG_IsOpen() { return LogFile >= 0; }
 
+// The handle is the host's file: it is closed, not merely forgotten, so that
+// a run cut short leaves no file open behind it.
+void LOG_ResetState() { LOG_Close(); }
+
 void FatalError(std::string_view message) {
   VGA_Done();
   if (LOG_IsOpen()) {

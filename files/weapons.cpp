@@ -173,3 +173,9 @@ void WEAPONS_Load() {
   }
   PC_FileClose(Input.file);
 }
+
+void WEAPONS_ResetState() {
+  WeaponTable = {};
+  WeaponDescriptions = {};
+  Input = TextFile{};
+}

@@ -18,3 +18,5 @@ extern std::array<WeaponSpec, kWeaponCount> WeaponTable;
 extern std::array<Text<35>, kWeaponCount> WeaponDescriptions;
 
 void WEAPONS_Load();
+// The table and the descriptions empty, as at program start.
+void WEAPONS_ResetState();

@@ -7,10 +7,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "files/log.h"
-#include "gfx/jxv.h"
-#include "gfx/text.h"
-#include "gfx/vga.h"
 #include "platform/headless/run.h"
 
 namespace {
@@ -23,15 +19,6 @@ const std::string& WorkDir() {
     return pattern;
   }();
   return dir;
-}
-
-void ForgetMachineMemory() {
-  LOG_Close();
-  FrameBuffer = nullptr;
-  for (ImageSet* set :
-       {&ShipImages, &ProjectileImages, &ShieldImages, &LetterImages, &DigitImages}) {
-    *set = ImageSet{};
-  }
 }
 }  // namespace
 
@@ -58,12 +45,10 @@ int FUZZ_RunWithFile(const char* name, const std::uint8_t* data, std::size_t siz
   std::fclose(f);
   HL_Options options;
   options.dataDir = WorkDir();
-  ForgetMachineMemory();
   const int status = HL_Run(options, [&body] {
     body();
     return 0;
   });
-  ForgetMachineMemory();
   FUZZ_Check(status == 0 || status == 1);
   return status;
 }

@@ -16,8 +16,6 @@ struct Load {
 };
 
 Load LoadBytes(const std::uint8_t* data, std::size_t size) {
-  WeaponTable = {};
-  WeaponDescriptions = {};
   Load load;
   load.status = FUZZ_RunWithFile("WEAPONS.INI", data, size, WEAPONS_Load);
   load.table = WeaponTable;

@@ -88,6 +88,12 @@ void JXV_Free(ImageSet& set) {
   set.loaded = 0;
 }
 
+void JXV_ResetState() {
+  ShipImages = {};
+  ProjectileImages = {};
+  ShieldImages = {};
+}
+
 const std::uint8_t* JXV_Frame(const ImageSet& set, std::uint16_t index, std::uint16_t w,
                               std::uint16_t h) {
   if (index >= set.loaded) return nullptr;

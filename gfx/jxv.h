@@ -24,6 +24,9 @@ extern ImageSet ShieldImages;
 // for a wrong magic, otherwise the open error code.
 std::uint8_t JXV_Load(std::string_view name, ImageSet& set);
 void JXV_Free(ImageSet& set);
+// The ship, projectile and shield sets empty, as at program start. Their
+// frames are not released: they belong to the machine the program ran on.
+void JXV_ResetState();
 // Frame i of the set, or nullptr when the set holds no such picture of at
 // least w by h pixels; drawing goes through this so that nothing outside a
 // set is read.

@@ -127,3 +127,8 @@ void STARS_Done() {
   PC_MemRelease(reinterpret_cast<std::uint8_t*>(Stars));
   Stars = nullptr;
 }
+
+void STARS_ResetState() {
+  Stars = nullptr;
+  StarsInUse = 0;
+}

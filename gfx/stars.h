@@ -20,3 +20,6 @@ void STARS_Init(std::uint16_t n);
 void STARS_Draw();
 void STARS_Move();
 void STARS_Done();
+// No stars, as at program start; the records are not released (they belong
+// to the machine the program ran on).
+void STARS_ResetState();

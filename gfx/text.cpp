@@ -16,6 +16,10 @@ std::int16_t Advance(std::int16_t x, std::size_t i) {
 }
 }  // namespace
 
+void FONT_ResetState() { LetterImages = {}; }
+
+void NUM_ResetState() { DigitImages = {}; }
+
 void FONT_Load() { JXV_Load("FONT6X6.JXV", LetterImages); }
 
 void FONT_Free() { JXV_Free(LetterImages); }

@@ -9,6 +9,10 @@
 extern ImageSet LetterImages;
 extern ImageSet DigitImages;
 
+// Each set empty, as at program start; the frames are not released (they
+// belong to the machine the program ran on).
+void FONT_ResetState();
+void NUM_ResetState();
 void FONT_Load();
 void FONT_Free();
 void FONT_DrawChar(std::int16_t x, std::int16_t y, char ch, std::uint8_t letterSet);

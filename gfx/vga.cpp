@@ -7,10 +7,9 @@
 #include "gfx/palette.h"
 #include "platform/pc.h"
 
-std::uint8_t* FrameBuffer = nullptr;
-std::uint8_t DrawColour = 1;
-
 namespace {
+constexpr std::uint8_t kDrawColourAtStart = 1;
+
 bool Inside(int x, int y) { return x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight; }
 
 // Fills columns x1..x2 of row y, cut at the screen's edges.
@@ -24,6 +23,8 @@ void FillRow(int x1, int x2, int y, std::uint8_t colour) {
 }
 }  // namespace
 
+std::uint8_t* FrameBuffer = nullptr;
+std::uint8_t DrawColour = kDrawColourAtStart;
 const std::array<std::uint8_t, 768> Palette = PaletteTable;
 
 void VGA_Init() {
@@ -46,6 +47,11 @@ void VGA_Done() {
     PC_MemRelease(FrameBuffer);
     FrameBuffer = nullptr;
   }
+}
+
+void VGA_ResetState() {
+  FrameBuffer = nullptr;
+  DrawColour = kDrawColourAtStart;
 }
 
 void VGA_SetMode(std::uint8_t mode) { PC_SetVideoMode(mode); }

@@ -14,6 +14,9 @@ extern const std::array<std::uint8_t, 768> Palette;  // stored bytes, red green 
 
 void VGA_Init();
 void VGA_Done();
+// No frame buffer and colour 1, as at program start. The buffer is not
+// released: it belongs to the machine the program ran on and goes with it.
+void VGA_ResetState();
 void VGA_SetMode(std::uint8_t mode);
 void VGA_SetPalette(const std::uint8_t* table);
 

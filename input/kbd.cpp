@@ -10,6 +10,13 @@ PC_KeyHandler SavedKeyboardVector = nullptr;
 std::uint8_t PendingScan = 0;  // scan code of a key whose character was 0
 }  // namespace
 
+void KBD_ResetState() {
+  for (auto& entry : KeyState) entry.store(0, std::memory_order_relaxed);
+  SavedShiftFlags = 0;
+  SavedKeyboardVector = nullptr;
+  PendingScan = 0;
+}
+
 void KBD_Install() {
   SavedShiftFlags = PC_GetShiftFlags();
   for (auto& entry : KeyState) entry.store(0, std::memory_order_relaxed);

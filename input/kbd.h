@@ -11,6 +11,9 @@
 extern std::array<std::atomic<std::uint8_t>, 129> KeyState;
 extern std::uint8_t SavedShiftFlags;
 
+// No key held, no saved flags or vector and no pending scan code, as at
+// program start.
+void KBD_ResetState();
 void KBD_Install();
 void KBD_Remove();
 bool KBD_Installed();

@@ -94,6 +94,15 @@ struct PC_ProgramExit {
 // ---- hooks into the program ----------------------------------------------------
 // The program's entry point; returns its exit code.
 int SHELL_Main();
+// Puts every program-wide variable back to its value at program start, one
+// reset per unit (none reads another unit's variables): with a fresh
+// machine, the program starts as from a fresh load.
+void SHELL_ResetState();
+// Puts the units that hold the machine's memory or files (the log, the image
+// sets, the frame buffer, the stars) back to their start state, without
+// giving the memory back: for a run that ends, whose memory goes with its
+// machine. Nothing of the program points into that machine afterwards.
+void SHELL_ForgetMachine();
 // Appends the program's observable state as JSON members (,"name":value ...),
 // each with a leading comma, for the headless runner's state lines.
 void STATE_AppendJson(std::string& out);

@@ -1,3 +1,6 @@
+#include "base/random.h"
+#include "duel/debris.h"
+#include "duel/hit.h"
 #include "duel/match.h"
 #include "files/log.h"
 #include "files/weapons.h"
@@ -5,6 +8,7 @@
 #include "gfx/stars.h"
 #include "gfx/text.h"
 #include "gfx/vga.h"
+#include "input/kbd.h"
 #include "platform/pc.h"
 #include "shell/settings.h"
 #include "shell/shell.h"
@@ -62,6 +66,26 @@ void SHELL_ShutDown() {
   JXV_Free(ShipImages);
   JXV_Free(ProjectileImages);
   LOG_Close();
+}
+
+void SHELL_ForgetMachine() {
+  LOG_ResetState();
+  JXV_ResetState();
+  VGA_ResetState();
+  STARS_ResetState();
+  FONT_ResetState();
+  NUM_ResetState();
+}
+
+void SHELL_ResetState() {
+  SHELL_ResetSettings();
+  SHELL_ForgetMachine();
+  WEAPONS_ResetState();
+  MATCH_ResetState();
+  DEBRIS_ResetState();
+  HIT_ResetState();
+  KBD_ResetState();
+  RANDOM_ResetState();
 }
 
 // A request of the host to end (the window closed, a signal) leaves whatever

@@ -58,6 +58,6 @@ TEST(PlainBlits, SpritesAndBlocksMatchAPixelByPixelCopy) {
       }
     }
   }
-  FrameBuffer = nullptr;
+  VGA_ResetState();  // the buffer was the test's own
 }
 }  // namespace

@@ -116,7 +116,6 @@ TEST(RoundClock, TimerOffShowsNoClockAndDecidesNothing) {
     Players[0].hull = 3;
   };
   RunDuel(run);
-  TimerOption = 1;
   for (const std::uint16_t clock : run.clocks) ASSERT_EQ(clock, 90);
   EXPECT_EQ(run.After(994)[0].destroyed, 0);
   for (const std::uint32_t frame : {1U, 995U}) {

@@ -349,9 +349,6 @@ Outcome Play(const Duel& duel) {
   const int status = RunOnMachine(
       [&duel] {
         SHELL_FillOneThirdTable();
-        TimerOption = 1;
-        RetraceOption = 0;
-        Debris = {};
         std::copy(std::begin(kWeapons), std::end(kWeapons), WeaponTable.begin());
         VGA_Init();
         LoadTestPictures();

@@ -4,11 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "base/random.h"
-#include "duel/debris.h"
 #include "duel/match.h"
 #include "files/weapons.h"
 #include "gfx/jxv.h"
-#include "gfx/stars.h"
 #include "gfx/text.h"
 #include "gfx/vga.h"
 #include "input/kbd.h"
@@ -111,12 +109,7 @@ void RunDuel(DuelRun& run) {
   };
   run.status = RunOnMachine(
       [&run] {
-        Stars = nullptr;  // any earlier stars went with the earlier machine
-        StarsInUse = 0;
         SHELL_FillOneThirdTable();
-        TimerOption = 1;
-        RetraceOption = 0;
-        Debris = {};
         FillTestWeapons();
         VGA_Init();
         if (run.pictures) LoadTestPictures();

@@ -39,8 +39,6 @@ inline int RunScreen(const MachineRun& run, const std::function<void()>& body) {
   options.onFrame = run.onFrame;
   return RunOnMachine(
       [&body] {
-        Stars = nullptr;  // any earlier stars went with the earlier machine
-        StarsInUse = 0;
         VGA_Init();
         body();
       },

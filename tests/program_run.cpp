@@ -6,41 +6,10 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
-#include "duel/debris.h"
-#include "duel/player.h"
-#include "files/weapons.h"
-#include "gfx/stars.h"
-#include "input/kbd.h"
 #include "platform/pc.h"
-#include "shell/settings.h"
 #include "tests/support.h"
 
-void ResetProgramStart() {
-  ResetProgramGlobals();  // log, frame buffer, image sets, random seed
-  Stars = nullptr;
-  StarsInUse = 0;
-  RetraceOption = 0;
-  TimerOption = 1;
-  StarCount = 100;
-  MenuChoice = 0;
-  MenuItems = {
-      Text<30>("KILL YOUR FRIEND NOW"), Text<30>("CUSTOM WEAPON COMBAT"),
-      Text<30>("VERTICAL RETRACE OFF"), Text<30>("TIMER ON"),
-      Text<30>("NUMBER OF STARS"),      Text<30>("EXIT"),
-  };
-  OneThirdTable = {};
-  WeaponTable = {};
-  WeaponDescriptions = {};
-  Players = {};
-  RoundClock = 0;
-  MatchResult = 255;
-  Debris = {};
-  for (auto& entry : KeyState) entry.store(0);
-  SavedShiftFlags = 0;
-}
-
 ProgramRun RunWholeProgram(const HL_Options& options) {
-  ResetProgramStart();
   ProgramRun run;
   testing::internal::CaptureStdout();
   run.status = HL_Run(options, [&run] {
@@ -50,7 +19,6 @@ ProgramRun RunWholeProgram(const HL_Options& options) {
     return status;
   });
   run.console = testing::internal::GetCapturedStdout();
-  ResetProgramStart();
   return run;
 }
 

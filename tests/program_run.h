@@ -11,9 +11,6 @@
 #include "platform/headless/run.h"
 #include "tests/json_lite.h"
 
-// Every program-wide variable back to its value at program start.
-void ResetProgramStart();
-
 struct ProgramRun {
   int status = -1;
   std::uint32_t memoryAfter = 0;  // free memory once SHELL_Main has returned

@@ -1,11 +1,17 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 
 #include "files/log.h"
+#include "gfx/jxv.h"
+#include "gfx/stars.h"
+#include "gfx/text.h"
 #include "gfx/vga.h"
 #include "input/kbd.h"
 #include "platform/pc.h"
+#include "tests/program_run.h"
 #include "tests/support.h"
 
 namespace {
@@ -154,6 +160,69 @@ TEST(Runner, QuitLeavesThroughTheProgramsOwnEnding) {
 
 TEST(Runner, AWaitForAKeyThatCannotComeStopsTheRun) {
   EXPECT_EQ(RunOnMachine([] { PC_ReadKeyStroke(); }), kExitStopped);
+}
+
+// The number of the first line where two outputs differ; 0 when they agree.
+std::size_t FirstDifferentLine(const std::string& a, const std::string& b) {
+  std::istringstream as(a);
+  std::istringstream bs(b);
+  std::string la;
+  std::string lb;
+  for (std::size_t n = 1;; ++n) {
+    const bool moreA = static_cast<bool>(std::getline(as, la));
+    const bool moreB = static_cast<bool>(std::getline(bs, lb));
+    if (moreA != moreB || la != lb) return n;
+    if (!moreA) return 0;
+  }
+}
+
+// A whole program cut off by the frame limit in a match, with its stars,
+// image sets and frame buffer taken and its log open. Nothing of it points
+// into that run's memory afterwards, and the same run once more in this
+// process, and in a fresh process, gives the same frames and state lines.
+TEST(Runner, ARunCutShortInAMatchLeavesNothingBehind) {
+  const std::string script =
+      "5 tap Enter\n10 tap Enter\n15 tap Enter\n"  // to a quick match from frame 16
+      "20 down RCtrl\n20 down LAlt\n20 down X\n20 down Up\n";
+  const DataCopy data;
+  const TempDir out;
+  std::string error;
+  HL_Options options;
+  options.dataDir = data.path;
+  options.events = *HL_ParseScript(script, &error);
+  options.frames = 60;
+  struct Outputs {
+    std::string hashes;
+    std::string states;
+  };
+  const auto run = [&](const std::string& name) {
+    options.hashesFile = out.File(name + ".hashes");
+    options.stateFile = out.File(name + ".states");
+    EXPECT_EQ(HL_Run(options), kExitStopped) << name;
+    EXPECT_EQ(FrameBuffer, nullptr) << name;
+    EXPECT_EQ(Stars, nullptr) << name;
+    for (const ImageSet* set :
+         {&ShipImages, &ProjectileImages, &ShieldImages, &LetterImages, &DigitImages}) {
+      EXPECT_EQ(set->loaded, 0) << name;
+      EXPECT_EQ(std::count(set->frames.begin(), set->frames.end(), nullptr), kImageSetCapacity)
+          << name;
+    }
+    EXPECT_FALSE(LOG_IsOpen()) << name;
+    return Outputs{out.Read(name + ".hashes"), out.Read(name + ".states")};
+  };
+  const Outputs first = run("first");
+  ASSERT_NE(first.states.find("\"kbdInstalled\":1"), std::string::npos) << "no match reached";
+  const Outputs again = run("again");
+  EXPECT_EQ(FirstDifferentLine(again.hashes, first.hashes), 0U);
+  EXPECT_EQ(FirstDifferentLine(again.states, first.states), 0U);
+
+  out.Write("script.txt", script);
+  const std::string command = std::string(STARDUEL_HEADLESS) + " --data " + data.path +
+                              " --script " + out.File("script.txt") + " --frames 60 --hashes " +
+                              out.File("fresh.hashes") + " --state " + out.File("fresh.states");
+  EXPECT_EQ(RunCommand(command + " 2>&1"), kExitStopped);
+  EXPECT_EQ(FirstDifferentLine(out.Read("fresh.hashes"), first.hashes), 0U);
+  EXPECT_EQ(FirstDifferentLine(out.Read("fresh.states"), first.states), 0U);
 }
 
 TEST(RunnerCommandLine, ExitCodesAndMessages) {

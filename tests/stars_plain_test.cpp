@@ -45,10 +45,10 @@ void PlainMove(std::vector<Star>& stars) {
 
 class PlainStars : public ::testing::Test {
  protected:
+  // The stars and the buffer were the test's own.
   void TearDown() override {
-    Stars = nullptr;
-    StarsInUse = 0;
-    FrameBuffer = nullptr;
+    STARS_ResetState();
+    VGA_ResetState();
   }
 };
 

@@ -45,15 +45,19 @@ TEST(Stars, CountIsCappedAtTenThousand) {
 TEST(Stars, DoneGivesTheMemoryBackAndKeepsTheCount) {
   std::uint32_t before = 0;
   std::uint32_t after = 0;
+  std::uint16_t inUse = 0;
+  const Star* stars = nullptr;
   RunScreen({}, [&] {
     before = PC_MemFree();
     STARS_Init(500);
     STARS_Done();
     after = PC_MemFree();
+    inUse = StarsInUse;
+    stars = Stars;
   });
   EXPECT_EQ(after, before);
-  EXPECT_EQ(StarsInUse, 500);
-  EXPECT_EQ(Stars, nullptr);
+  EXPECT_EQ(inUse, 500);
+  EXPECT_EQ(stars, nullptr);
 }
 
 // The draws come in the order x, y, colour, speed for each star in turn, from

@@ -9,13 +9,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "base/random.h"
-#include "files/log.h"
-#include "gfx/jxv.h"
-#include "gfx/stars.h"
-#include "gfx/text.h"
-#include "gfx/vga.h"
-
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "starduel-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) std::abort();
@@ -40,26 +33,11 @@ std::string TempDir::Read(const std::string& name) const {
 
 bool TempDir::Exists(const std::string& name) const { return std::filesystem::exists(File(name)); }
 
-void ResetProgramGlobals() {
-  LOG_Close();
-  FrameBuffer = nullptr;
-  DrawColour = 1;
-  for (ImageSet* set :
-       {&ShipImages, &ProjectileImages, &ShieldImages, &LetterImages, &DigitImages}) {
-    *set = ImageSet{};
-  }
-  RandomSeed = 0;
-  Stars = nullptr;  // the records lived in the previous machine's memory
-}
-
 int RunOnMachine(const std::function<void()>& body, const HL_Options& options) {
-  ResetProgramGlobals();
-  const int status = HL_Run(options, [&body] {
+  return HL_Run(options, [&body] {
     body();
     return 0;
   });
-  ResetProgramGlobals();
-  return status;
 }
 
 int RunCommand(const std::string& command, std::string* output) {

@@ -21,11 +21,9 @@ struct TempDir {
   std::string path;
 };
 
-// Runs body as the program on a fresh headless machine (exit status 0 unless
-// body stops the program). Program-wide state that refers to the machine's
-// memory is cleared before and after, so runs do not leak into each other.
+// Runs body as the program on a fresh headless machine, from the program's
+// start state (exit status 0 unless body stops the program).
 int RunOnMachine(const std::function<void()>& body, const HL_Options& options = {});
-void ResetProgramGlobals();
 
 // Runs a shell command; returns its exit status and sets output to what it
 // printed on standard output.

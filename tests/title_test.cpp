@@ -29,15 +29,13 @@ Visit RunTitle(std::uint8_t initial, const std::string& script, std::uint8_t ret
     visit.highlights.push_back(highlighted);
     visit.clock.push_back(HL_Clock());
   };
-  RetraceOption = retrace;
   EXPECT_EQ(RunScreen(run,
                       [&] {
+                        RetraceOption = retrace;
                         letters.Install(LetterImages, 52, 6, 26);
                         visit.result = UI_TitleMenu(92, 70, MenuItems, 5, initial);
                       }),
             0);
-  RetraceOption = 0;
-  LetterImages = ImageSet{};
   return visit;
 }
 
@@ -77,7 +75,6 @@ TEST(TitleMenu, ItemsAreDrawnEightPixelsApart) {
     letters.Install(LetterImages, 52, 6, 26);
     UI_TitleMenu(92, 70, MenuItems, 5, 1);
   });
-  LetterImages = ImageSet{};
   // "KILL YOUR FRIEND NOW": 20 cells of 6 pixels, the blank cell empty.
   for (int i = 0; i < 6; ++i) {
     const int y = 70 + 8 * i;

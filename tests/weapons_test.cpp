@@ -15,8 +15,6 @@ Outcome LoadWeapons(const std::string* file) {
   if (file != nullptr) dir.Write("WEAPONS.INI", *file);
   HL_Options options;
   options.dataDir = dir.path;
-  WeaponTable = {};
-  WeaponDescriptions = {};
   testing::internal::CaptureStdout();
   Outcome out;
   out.status = RunOnMachine(WEAPONS_Load, options);

@@ -187,7 +187,9 @@ std::uint64_t HL_HashFrame(const std::uint8_t* pixels) {
 int HL_Run(const HL_Options& options, const std::function<int()>& program) {
   machine = Machine{};
   machine.options = &options;
+  // A fresh machine, and the program as a fresh load of it finds itself.
   EMU_Reset(options.memory);
+  SHELL_ResetState();
   if (!OpenOutputs(options)) return kExitOutput;
   std::string previousDir;
   if (!options.dataDir.empty()) {
@@ -201,6 +203,9 @@ int HL_Run(const HL_Options& options, const std::function<int()>& program) {
   }
   DeliverEvents(0);
   int status = RunProgram(program);
+  // However the run ended (its shut-down, a fatal stop, the frame limit, a
+  // failed output), nothing of the program points into this machine now.
+  SHELL_ForgetMachine();
   std::fflush(stdout);
   if (!previousDir.empty() && chdir(previousDir.c_str()) != 0) status = kExitUsage;
   // After a failure the other outputs close unchecked: one failure, one report.

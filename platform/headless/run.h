@@ -36,8 +36,11 @@ constexpr int kExitStopped = 3;  // --frames ended the run, or no key can come
 constexpr int kExitOutput = 4;   // an output file could not be written
 
 // Runs the program (SHELL_Main unless another entry is given) on a fresh
-// machine; returns its exit status, kExitStopped, or kExitOutput after a
-// message on standard error naming the file that failed.
+// machine, with every program-wide variable at its start value; returns its
+// exit status, kExitStopped, or kExitOutput after a message on standard
+// error naming the file that failed. Afterwards the variables keep what the
+// run left, except that none points into the run's memory and the log is
+// closed.
 int HL_Run(const HL_Options& options, const std::function<int()>& program = {});
 
 // The virtual clock in units of 1 / 1,007,000,000 s, and the presented frames.
