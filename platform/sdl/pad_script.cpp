@@ -27,8 +27,8 @@
 
 namespace {
 constexpr std::size_t kVirtualPads = 4;
-constexpr std::uint16_t kVendor = 0x5344;  // ids no real controller has
-constexpr std::uint16_t kProduct = 0x7061;
+constexpr std::uint16_t kVirtualVendor = 0x5344;
+constexpr std::uint16_t kProduct = 0x7061;  // with the vendor 0x5344: ids no real controller has
 constexpr int kWaitPollMs = 50;  // the loop passes more often while a controller is attached
 
 enum class Kind : std::uint8_t { Attach, Detach, Press, Release, Axis, Wait };
@@ -126,33 +126,13 @@ std::int16_t RawAxis(int axis, std::int32_t value) {
 
 void Attach(std::size_t pad) {
   if (script.pads[pad] != nullptr) return;
-  SDL_VirtualJoystickDesc desc{};
-  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-  desc.vendor_id = kVendor;
-  desc.product_id = kProduct;
   script.names[pad] = "Virtual pad " + std::to_string(pad + 1);
-  desc.name = script.names[pad].c_str();
-  const int index = SDL_JoystickAttachVirtualEx(&desc);
-  if (index < 0) return;
-  SDL_Joystick* joystick = SDL_JoystickOpen(index);
-  script.pads[pad] = joystick;
-  if (joystick == nullptr) return;
-  SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_JOYSTICK_AXIS_MIN);
-  SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, SDL_JOYSTICK_AXIS_MIN);
+  script.pads[pad] = WINDOW_AttachVirtualPad(script.names[pad].c_str(), kProduct);
 }
 
 void Detach(std::size_t pad) {
-  SDL_Joystick* joystick = script.pads[pad];
-  if (joystick == nullptr) return;
-  const SDL_JoystickID id = SDL_JoystickInstanceID(joystick);
-  SDL_JoystickClose(joystick);
+  WINDOW_DetachVirtualPad(script.pads[pad]);
   script.pads[pad] = nullptr;
-  for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-    if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
-  }
 }
 
 bool WaitOver(Until until) {
@@ -223,4 +203,31 @@ int WINDOW_PlayPadScript(std::uint64_t nowMs) {
     ++script.next;
   }
   return -1;
+}
+
+SDL_Joystick* WINDOW_AttachVirtualPad(const char* name, std::uint16_t product) {
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  desc.vendor_id = kVirtualVendor;
+  desc.product_id = product;
+  desc.name = name;
+  const int index = SDL_JoystickAttachVirtualEx(&desc);
+  if (index < 0) return nullptr;
+  SDL_Joystick* joystick = SDL_JoystickOpen(index);
+  if (joystick == nullptr) return nullptr;
+  SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_JOYSTICK_AXIS_MIN);
+  SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, SDL_JOYSTICK_AXIS_MIN);
+  return joystick;
+}
+
+void WINDOW_DetachVirtualPad(SDL_Joystick* joystick) {
+  if (joystick == nullptr) return;
+  const SDL_JoystickID id = SDL_JoystickInstanceID(joystick);
+  SDL_JoystickClose(joystick);
+  for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+    if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+  }
 }

@@ -35,3 +35,9 @@ bool WINDOW_LoadPadScript(std::string* error);
 // Carries out the actions due at nowMs; returns how long until the next
 // one is due (-1: none is, or the script waits for the game).
 int WINDOW_PlayPadScript(std::uint64_t nowMs);
+// Connects one of SDL's virtual controllers, named `name` (kept by the
+// caller while it is connected) with the vendor id 0x5344 and the product
+// id given, both triggers at rest; nullptr when SDL cannot.
+SDL_Joystick* WINDOW_AttachVirtualPad(const char* name, std::uint16_t product);
+// Disconnects a controller that WINDOW_AttachVirtualPad connected.
+void WINDOW_DetachVirtualPad(SDL_Joystick* joystick);

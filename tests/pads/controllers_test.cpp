@@ -16,8 +16,7 @@
 #include "platform/sdl/pads.h"
 
 namespace {
-constexpr std::uint16_t kVendor = 0x5344;  // ids of the test's controllers alone
-constexpr std::uint16_t kProduct = 0x7474;
+constexpr std::uint16_t kProduct = 0x7474;  // with the vendor 0x5344: the test's controllers alone
 constexpr std::size_t kTestPads = 5;
 
 std::vector<std::uint8_t> received;
@@ -63,33 +62,16 @@ class Controllers : public ::testing::Test {
 
   // Attaches test controller `pad` (0 to 4), "Test pad N" with N = pad + 1.
   void Attach(std::size_t pad) {
-    SDL_VirtualJoystickDesc desc{};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.vendor_id = kVendor;
-    desc.product_id = kProduct;
     names[pad] = "Test pad " + std::to_string(pad + 1);
-    desc.name = names[pad].c_str();
-    const int index = SDL_JoystickAttachVirtualEx(&desc);
-    ASSERT_GE(index, 0) << SDL_GetError();
-    joysticks[pad] = SDL_JoystickOpen(index);
+    joysticks[pad] = WINDOW_AttachVirtualPad(names[pad].c_str(), kProduct);
     ASSERT_NE(joysticks[pad], nullptr) << SDL_GetError();
-    Do(pad, AxisMove(SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_JOYSTICK_AXIS_MIN));
-    Do(pad, AxisMove(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, SDL_JOYSTICK_AXIS_MIN));
     Pump();
   }
 
   void Detach(std::size_t pad) {
-    SDL_Joystick* joystick = joysticks[pad];
-    if (joystick == nullptr) return;
-    const SDL_JoystickID id = SDL_JoystickInstanceID(joystick);
-    SDL_JoystickClose(joystick);
+    if (joysticks[pad] == nullptr) return;
+    WINDOW_DetachVirtualPad(joysticks[pad]);
     joysticks[pad] = nullptr;
-    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-      if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
-    }
     Pump();
   }
 
