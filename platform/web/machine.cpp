@@ -39,7 +39,6 @@ constexpr double kShortestSleepMs = 1.0;
 constexpr double kHiddenPollMs = 100.0;
 constexpr double kKeyPollMs = 4.0;
 
-
 struct StopRun {};  // a scripted run's --frames, or a key no event can give
 
 struct Machine {
@@ -152,8 +151,8 @@ void AwaitPace() {
 // that the page may ask for it between two of its events.
 std::uint32_t Ticks() {
   if (machine.options.scripted) {
-    const Wide ticks = static_cast<Wide>(machine.clock) * 1193182U /
-                       (static_cast<Wide>(65536) * kUnitsPerSecond);
+    const Wide ticks =
+        static_cast<Wide>(machine.clock) * 1193182U / (static_cast<Wide>(65536) * kUnitsPerSecond);
     return static_cast<std::uint32_t>(ticks);
   }
   const Wide ticks = static_cast<Wide>(NanosecondsSinceStart()) * 1193182U /
@@ -302,9 +301,9 @@ const std::uint8_t* PC_VideoMemory() { return machine.video.data(); }
 bool PC_RetraceActive() {
   if (machine.options.scripted) {
     CheckQuit();
-    const EMU_RetracePoll poll = EMU_PollRetrace(machine.clock, kRefreshDots * kUnitsPerDot,
-                                                 kRetraceDots * kUnitsPerDot,
-                                                 machine.lastRetracePoll);
+    const EMU_RetracePoll poll =
+        EMU_PollRetrace(machine.clock, kRefreshDots * kUnitsPerDot, kRetraceDots * kUnitsPerDot,
+                        machine.lastRetracePoll);
     if (poll.waitUntil) machine.clock = *poll.waitUntil;
     return poll.active;
   }

@@ -3,12 +3,13 @@
 // of a push beyond the dead zone becomes a control of platform/host/pads.h.
 // The first two controllers seen take the slots of the first and the second
 // pilot; a controller that goes frees its slot for the longest-waiting one.
+#include "platform/host/pads.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
 
-#include "platform/host/pads.h"
 #include "platform/web/web.h"
 
 namespace {
