@@ -20,6 +20,7 @@ const headless = process.env.STARDUEL_HEADLESS || join(repo, 'build/starduel-hea
 const data = process.env.STARDUEL_DATA || join(repo, 'build/data');
 const browserPath = process.env.CHROMIUM || '/usr/bin/chromium';
 
+const kLimit = { timeout: 120000 }; // a test that hangs fails
 const kRefreshHz = 70.0863;
 const kCtrl = 0x1d;
 const kAlt = 0x38;
@@ -99,7 +100,7 @@ async function startQuickMatch(page) {
   return until(page, 'the match', (s) => s.kbdInstalled === 1);
 }
 
-test('the title menu and a later frame are the runner\'s frames, pixel for pixel', async () => {
+test('the title menu and a later frame are the runner\'s frames, pixel for pixel', kLimit, async () => {
   const cases = [
     { name: 'first', script: '', frames: 1 },
     { name: 'moved', script: '3 tap Down\n6 tap Down\n', frames: 12 },
@@ -124,7 +125,7 @@ test('the title menu and a later frame are the runner\'s frames, pixel for pixel
   }
 });
 
-test('a key script gives the runner\'s state lines frame for frame', async () => {
+test('a key script gives the runner\'s state lines frame for frame', kLimit, async () => {
   // The duel of docs/duel.gif: the menus, a custom match, both pilots
   // flying and firing, the missile and the flares, Esc back to the menu.
   const script = readFileSync(join(repo, 'docs/duel.script'), 'utf8');
@@ -139,7 +140,7 @@ test('a key script gives the runner\'s state lines frame for frame', async () =>
   await page.close();
 });
 
-test('a quick match played with both pilots\' keys to a ship destroyed, then Esc', async () => {
+test('a quick match played with both pilots\' keys to a ship destroyed, then Esc', kLimit, async () => {
   const page = await open();
   const start = await startQuickMatch(page);
   // Held across many frames: the first pilot fires with right Ctrl, the
@@ -164,7 +165,7 @@ test('a quick match played with both pilots\' keys to a ship destroyed, then Esc
   await page.close();
 });
 
-test('keys held when the page loses the focus are let go', async () => {
+test('keys held when the page loses the focus are let go', kLimit, async () => {
   const page = await open();
   await startQuickMatch(page);
   await page.keyboard.down('ArrowUp');
@@ -173,10 +174,50 @@ test('keys held when the page loses the focus are let go', async () => {
   await page.evaluate(() => window.dispatchEvent(new Event('blur')));
   const after = await until(page, 'the keys let go', (s) => s.keysHeld.length === 0, 2000);
   assert.equal(after.kbdInstalled, 1, 'still in the match');
+  // Closing the tab during a match (Ctrl+W) asks first: the page's guard
+  // cancels beforeunload (headless Chromium shows no dialog to observe).
+  const guarded = () => page.evaluate(() => {
+    const event = new Event('beforeunload', { cancelable: true });
+    window.dispatchEvent(event);
+    return event.defaultPrevented;
+  });
+  assert.equal(await guarded(), true, 'guarded in a match');
+  await page.keyboard.press('Escape', { delay: 60 });
+  await until(page, 'the title menu again', (s) => s.kbdInstalled === 0);
+  assert.equal(await guarded(), false, 'not at the menus');
   await page.close();
 });
 
-test('a hidden page stands still: no frames, no ticks', async () => {
+test('a controller of the Gamepad API flies the first pilot through the shared table', kLimit, async () => {
+  const page = await open();
+  // A controller with the standard mapping, as navigator.getGamepads() gives it.
+  await page.evaluate(() => {
+    window.pad = { index: 0, connected: true, mapping: 'standard', axes: [0, 0, 0, 0],
+      buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
+    window.padsPlugged = true;
+    navigator.getGamepads = () => [window.padsPlugged ? window.pad : null];
+  });
+  const press = (button, down) => page.evaluate(([b, d]) => {
+    window.pad.buttons[b] = { pressed: d, value: d ? 1 : 0 };
+  }, [button, down]);
+  await until(page, 'the title menu', (s) => s.mode === 19 && s.menuItems.length > 0);
+  // A at the menus is Enter: the quick match, both names as offered.
+  for (let i = 0; i < 3; i++) {
+    await press(0, true);
+    await page.waitForTimeout(100);
+    await press(0, false);
+    await page.waitForTimeout(150);
+  }
+  await until(page, 'the match', (s) => s.kbdInstalled === 1);
+  await press(0, true); // A: fire (Ctrl)
+  await page.evaluate(() => { window.pad.axes[1] = -1; }); // the stick up: Up
+  await until(page, 'fire and up held', (s) => s.keysHeld.includes(kCtrl) && s.keysHeld.includes(kUp));
+  await page.evaluate(() => { window.padsPlugged = false; });
+  await until(page, 'the keys let go when it is gone', (s) => s.keysHeld.length === 0, 2000);
+  await page.close();
+});
+
+test('a hidden page stands still: no frames, no ticks', kLimit, async () => {
   const page = await open();
   await until(page, 'the title menu', (s) => s.frame > 10);
   const setHidden = (hidden) => page.evaluate((h) => {
@@ -206,7 +247,7 @@ async function measurePace(page, ms) {
   }), ms);
 }
 
-test('the pace: 70 frames a second by default, more with speed=unlimited', async () => {
+test('the pace: 70 frames a second by default, more with speed=unlimited', kLimit, async () => {
   const page = await open();
   await until(page, 'the title menu', (s) => s.frame > 20);
   const rate = await measurePace(page, 5000);
@@ -221,7 +262,7 @@ test('the pace: 70 frames a second by default, more with speed=unlimited', async
   await fast.close();
 });
 
-test('EXIT ends the program on a page that says so and starts again', async () => {
+test('EXIT ends the program on a page that says so and starts again', kLimit, async () => {
   const page = await open();
   const menu = await until(page, 'the title menu', (s) => s.mode === 19 && s.menuItems.length > 0);
   const exitAt = menu.menuItems.indexOf('EXIT');
