@@ -48,6 +48,11 @@
       const at = Module._WEB_TakePicture();
       return Array.from(Module.HEAPU8.subarray(at, at + kWidth * kHeight * 4));
     },
+    // The program's start-up log, in the page's memory file system.
+    log() {
+      return Module.FS.analyzePath('/SHIPS.LOG').exists
+        ? Module.FS.readFile('/SHIPS.LOG', { encoding: 'utf8' }) : null;
+    },
     // The picture as the page last drew it, before scaling.
     shown() { return Array.from(sourceContext.getImageData(0, 0, kWidth, kHeight).data); },
   };

@@ -275,6 +275,7 @@ test('EXIT ends the program on a page that says so and starts again', kLimit, as
   await page.waitForFunction(() => starduel.ended !== null);
   assert.equal(await page.evaluate(() => starduel.ended), 0);
   assert.match(await page.textContent('#ended-text'), /The program has ended/);
+  assert.match(await page.evaluate(() => starduel.log()), /^VGA_INIT : ok\r?$/m, 'SHIPS.LOG');
   assert.ok(await page.isVisible('#again'));
   await page.click('#again');
   await page.waitForFunction(() => window.starduel && starduel.running && starduel.frames() > 5);
