@@ -6,10 +6,20 @@ mergeInto(LibraryManager.library, {
     return performance.now();
   },
 
+  // Module.wakeEarly() ends the sleep at once: a hidden page's timers run
+  // late (once a second), and a page shown again goes on without waiting.
   WEB_Sleep__deps: ['$Asyncify'],
   WEB_Sleep: function (ms) {
     return Asyncify.handleSleep(function (wakeUp) {
-      setTimeout(wakeUp, ms);
+      var timer = setTimeout(function () {
+        Module.wakeEarly = null;
+        wakeUp();
+      }, ms);
+      Module.wakeEarly = function () {
+        Module.wakeEarly = null;
+        clearTimeout(timer);
+        setTimeout(wakeUp, 0);
+      };
     });
   },
 

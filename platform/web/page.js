@@ -154,7 +154,9 @@
   window.addEventListener('keyup', (e) => onKey(e, false));
   window.addEventListener('blur', () => { if (state.running) Module._WEB_ReleaseHostKeys(); });
   document.addEventListener('visibilitychange', () => {
-    if (state.running) Module._WEB_PageHidden(document.hidden ? 1 : 0);
+    if (!state.running) return;
+    Module._WEB_PageHidden(document.hidden ? 1 : 0);
+    if (!document.hidden && Module.wakeEarly) Module.wakeEarly();
   });
   // Ctrl+W during a match asks before the tab closes.
   window.addEventListener('beforeunload', (e) => {
