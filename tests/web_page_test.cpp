@@ -58,6 +58,11 @@ TEST(WebOptions, ReadsThePaceAndTheScriptedRun) {
   EXPECT_EQ(options->script[2].key.make, 0x1D);
   EXPECT_TRUE(options->script[2].key.grey);
 
+  options = WEB_ParseOptions("memory=4000", &error);
+  ASSERT_TRUE(options);
+  EXPECT_EQ(options->memory, 4000U);
+  EXPECT_FALSE(options->scripted);
+
   options = WEB_ParseOptions("script=", &error);
   ASSERT_TRUE(options);
   EXPECT_TRUE(options->scripted) << "an empty script is a scripted run without keys";

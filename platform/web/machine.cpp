@@ -202,7 +202,7 @@ int WEB_RunProgram(const WEB_Options& options) {
   machine.options = options;
   machine.pace.mode = options.scripted ? HOST_PaceMode::Unlimited : options.pace;
   machine.pace.rate = options.rate;
-  EMU_Reset(kDefaultFreeMemory);
+  EMU_Reset(options.memory);
   WEB_ResetPads();
   machine.start = WEB_Now();
   machine.lastYield = machine.start;

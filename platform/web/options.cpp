@@ -1,6 +1,6 @@
 // The page's options, from the query of its address: speed=display|unlimited|N
-// as the window's --speed, and for tests a key script with the runner's
-// frames and frame time.
+// as the window's --speed, and for tests the runner's key script with its
+// frames and frame time, and its emulated free memory.
 #include <charconv>
 
 #include "platform/web/web.h"
@@ -61,6 +61,8 @@ bool Apply(std::string_view name, const std::string& value, WEB_Options* options
     if (ParseCount(value, &options->frames)) return true;
   } else if (name == "frame-us") {
     if (ParseCount(value, &options->frameMicroseconds)) return true;
+  } else if (name == "memory") {
+    if (ParseCount(value, &options->memory)) return true;
   } else if (name == "script") {
     auto events = HL_ParseScript(value, error);
     if (!events) return false;

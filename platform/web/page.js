@@ -148,6 +148,10 @@
       : 'The program has ended with status ' + code + '.';
     ended.hidden = false;
     if (document.fullscreenElement) document.exitFullscreen();
+    // A program that has left the graphics leaves nothing to see there but
+    // black: its text comes first.
+    if (starduel.stateLine().mode !== 0x13) stage.hidden = true;
+    document.getElementById('controls').hidden = true;
   }
 
   window.addEventListener('keydown', (e) => onKey(e, true));

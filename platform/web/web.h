@@ -44,10 +44,11 @@ struct WEB_Options {
   std::vector<HL_Event> script;
   std::uint32_t frames = 1000000;  // a scripted run stops after this frame
   std::uint32_t frameMicroseconds = 1000;
+  std::uint32_t memory = kDefaultFreeMemory;  // the emulated free memory, as the runner's --memory
 };
 // Parses the query of the page's address ("speed=unlimited",
-// "script=<key script>&frames=N&frame-us=N", with %-escapes and + for a
-// blank); on a bad one returns nothing and sets error to a message naming it.
+// "script=<key script>&frames=N&frame-us=N", "memory=BYTES", with
+// %-escapes and + for a blank); on a bad one returns nothing and sets error to a message naming it.
 std::optional<WEB_Options> WEB_ParseOptions(std::string_view query, std::string* error);
 
 // ---- the machine (machine.cpp) ---------------------------------------------------

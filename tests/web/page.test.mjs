@@ -238,6 +238,17 @@ test('a hidden page stands still: no frames, no ticks', kLimit, async () => {
   await page.close();
 });
 
+test('a fatal stop\'s message is shown on the page', kLimit, async () => {
+  // Too little memory for the first image set: the program stops with 1.
+  const page = await open('?memory=1000');
+  await page.waitForFunction(() => starduel.ended !== null);
+  assert.equal(await page.evaluate(() => starduel.ended), 1);
+  assert.match(await page.textContent('#console'), /JXV_Load : not enough memory/);
+  assert.match(await page.textContent('#ended-text'), /ended with status 1/);
+  assert.ok(await page.isVisible('#console'));
+  await page.close();
+});
+
 // Frames a second, counted in the page over its own clock.
 async function measurePace(page, ms) {
   return page.evaluate((span) => new Promise((done) => {
