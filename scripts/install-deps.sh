@@ -8,11 +8,15 @@ packages=(
   console-setup-linux
   xvfb xauth xdotool imagemagick openbox
   valgrind gnuplot-nox
+  emscripten chromium nodejs
 )
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# Debian's nodejs comes without npm; a nodejs that brings its own conflicts
+# with the npm package.
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "installing: ${missing[*]}"
 sudo=""

@@ -146,12 +146,7 @@ void RecordFrame(std::uint32_t frame) {
     WriteLine(machine.hashes, line);
   }
   if (machine.state.file && Wanted(o.stateFrames, frame)) {
-    std::string line = "{\"frame\":" + std::to_string(frame) +
-                       ",\"ticks\":" + std::to_string(PC_Ticks()) +
-                       ",\"mode\":" + std::to_string(machine.mode);
-    STATE_AppendJson(line);
-    line += "}\n";
-    WriteLine(machine.state, line);
+    WriteLine(machine.state, HL_StateLine(frame, PC_Ticks(), machine.mode) + "\n");
   }
 }
 

@@ -48,6 +48,9 @@ std::uint64_t HL_Clock();
 std::uint32_t HL_FramesPresented();
 // FNV-1a, 64 bits, of the 64000 bytes of video memory.
 std::uint64_t HL_HashFrame(const std::uint8_t* pixels);
+// The state line of a presented frame, without its line end: the frame's
+// number, the BIOS tick count, the video mode and the program's members.
+std::string HL_StateLine(std::uint32_t frame, std::uint32_t ticks, std::uint8_t mode);
 // Sends the key's make (down) or break (up) bytes to the installed keyboard
 // routine, as a script event does.
 void HL_SendKey(HL_Key key, bool down);

@@ -1,0 +1,349 @@
+// The browser's PC as the program sees it. Its clock is the page's, less
+// the time the page was hidden: a VGA display at 70.0863 Hz for the retrace
+// bit and the BIOS tick count, and the window's pace for presented frames.
+// Every wait suspends the program until the page's timer or message wakes
+// it; a program that never waits is still suspended every few milliseconds,
+// so that the page goes on drawing and taking keys. A scripted run replaces
+// the page's clock and keys by the runner's virtual clock and key script.
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "platform/emu/key_sources.h"
+#include "platform/host/argb.h"
+#include "platform/host/pads.h"
+#include "platform/web/web.h"
+
+namespace {
+__extension__ using Wide = unsigned __int128;
+
+// The VGA display: 800 dots by 449 lines at 25.175 MHz per refresh, the
+// vertical retrace during its last 2 lines. 25.175 MHz is 1007 dots per 40 us.
+constexpr std::uint64_t kRefreshDots = std::uint64_t{800} * 449;
+constexpr std::uint64_t kRetraceDots = std::uint64_t{800} * 2;
+constexpr std::uint64_t kDotsPerStep = 1007;
+constexpr std::uint64_t kNanosecondsPerStep = 40000;
+constexpr double kNanosecondsPerMs = 1e6;
+
+// The runner's virtual clock: units of 1 / 1,007,000,000 s, 40 units a dot.
+constexpr std::uint64_t kUnitsPerSecond = 1007000000;
+constexpr std::uint64_t kUnitsPerMicrosecond = kUnitsPerSecond / 1000000;
+constexpr std::uint64_t kUnitsPerDot = kUnitsPerSecond / 25175000;
+
+// A program that never waits is suspended this often, so that the page
+// stays responsive; a message wakes it again within microseconds.
+constexpr double kYieldEveryMs = 8.0;
+// Waits shorter than this are spent polling the clock: a page's timer does
+// not wake sooner than about a millisecond.
+constexpr double kShortestSleepMs = 1.0;
+constexpr double kHiddenPollMs = 100.0;
+constexpr double kKeyPollMs = 4.0;
+
+struct StopRun {};  // a scripted run's --frames, or a key no event can give
+
+struct Machine {
+  WEB_Options options;
+  std::uint8_t mode = kModeText;
+  std::array<std::uint8_t, 768> registers{};
+  std::array<std::uint8_t, kScreenBytes> video{};
+  std::uint32_t frames = 0;
+  std::uint32_t serial = 0;  // changes with every new picture
+  std::optional<bool> lastRetracePoll;
+  HOST_Pace pace;
+  // The page's clock, in milliseconds: when the PC started, how long it was
+  // hidden before, and since when it is hidden now.
+  double start = 0;
+  double hiddenTotal = 0;
+  double hiddenSince = 0;
+  bool hidden = false;
+  double lastYield = 0;
+  // The scripted run's virtual clock and its next script event.
+  std::uint64_t clock = 0;
+  std::size_t nextEvent = 0;
+  bool quitRequested = false;
+  bool quitDelivered = false;
+};
+Machine machine;
+
+std::array<std::uint8_t, kScreenBytes * 4> picture{};
+std::uint32_t pictureSerial = ~0U;  // the serial the picture was made for
+std::string stateLine;
+
+void Changed() { ++machine.serial; }
+
+// ---- the page's clock ----------------------------------------------------------
+
+// The PC's own time: the page's clock less the time it was hidden.
+std::uint64_t NanosecondsSinceStart() {
+  const double now = machine.hidden ? machine.hiddenSince : WEB_Now();
+  const double ms = now - machine.start - machine.hiddenTotal;
+  return ms > 0 ? static_cast<std::uint64_t>(ms * kNanosecondsPerMs) : 0;
+}
+
+std::uint64_t DotsAt(std::uint64_t nanoseconds) {
+  return static_cast<std::uint64_t>(static_cast<Wide>(nanoseconds) * kDotsPerStep /
+                                    kNanosecondsPerStep);
+}
+
+// The first moment, in the PC's nanoseconds, at which the dot count reaches dot.
+std::uint64_t NanosecondsOfDot(std::uint64_t dot) {
+  const Wide scaled = static_cast<Wide>(dot) * kNanosecondsPerStep;
+  return static_cast<std::uint64_t>((scaled + kDotsPerStep - 1) / kDotsPerStep);
+}
+
+void Yield() {
+  WEB_Yield();
+  machine.lastYield = WEB_Now();
+}
+
+// While the page is hidden the program sleeps and its clock stands still.
+void WaitWhileHidden() {
+  while (machine.hidden) {
+    WEB_Sleep(kHiddenPollMs);
+    machine.lastYield = WEB_Now();
+  }
+}
+
+// Lets the page run when the program has not waited for a while.
+void KeepPageResponsive() {
+  WaitWhileHidden();
+  if (WEB_Now() - machine.lastYield >= kYieldEveryMs) Yield();
+}
+
+// Suspends the program until the PC's clock reaches the moment: on the
+// page's timer while it is far, then polling the clock.
+void SleepUntil(std::uint64_t nanoseconds) {
+  for (;;) {
+    WaitWhileHidden();
+    const std::uint64_t now = NanosecondsSinceStart();
+    if (now >= nanoseconds) return;
+    const double ms = static_cast<double>(nanoseconds - now) / kNanosecondsPerMs;
+    if (ms >= kShortestSleepMs) {
+      WEB_Sleep(std::floor(ms));
+      machine.lastYield = WEB_Now();
+    } else if (WEB_Now() - machine.lastYield >= kYieldEveryMs) {
+      Yield();
+    }
+  }
+}
+
+// A frame waits until the display's pace takes it.
+void AwaitPace() {
+  switch (machine.pace.mode) {
+    case HOST_PaceMode::Display: {
+      const std::uint64_t now = DotsAt(NanosecondsSinceStart());
+      const std::uint64_t at = HOST_PaceDisplay(&machine.pace, now, kRefreshDots, kRetraceDots);
+      if (at > now) SleepUntil(NanosecondsOfDot(at));
+      break;
+    }
+    case HOST_PaceMode::Rate: {
+      const std::uint64_t now = NanosecondsSinceStart();
+      const std::uint64_t at = HOST_PaceRate(&machine.pace, now);
+      if (at > now) SleepUntil(at);
+      break;
+    }
+    case HOST_PaceMode::Unlimited: break;
+  }
+  KeepPageResponsive();
+}
+
+// The BIOS tick count of the PC's clock; never suspends the program, so
+// that the page may ask for it between two of its events.
+std::uint32_t Ticks() {
+  if (machine.options.scripted) {
+    const Wide ticks =
+        static_cast<Wide>(machine.clock) * 1193182U / (static_cast<Wide>(65536) * kUnitsPerSecond);
+    return static_cast<std::uint32_t>(ticks);
+  }
+  const Wide ticks = static_cast<Wide>(NanosecondsSinceStart()) * 1193182U /
+                     (static_cast<Wide>(65536) * 1000000000U);
+  return static_cast<std::uint32_t>(ticks);
+}
+
+// ---- the scripted run, as the runner's machine ------------------------------------
+
+void DeliverEvents(std::uint32_t frame) {
+  const std::vector<HL_Event>& events = machine.options.script;
+  while (machine.nextEvent < events.size() && events[machine.nextEvent].frame <= frame) {
+    const HL_Event& e = events[machine.nextEvent++];
+    if (e.kind == HL_Event::Kind::Quit) {
+      machine.quitRequested = true;
+    } else {
+      EMU_KeyEvent(EMU_Key{e.key.make, e.key.grey, 0}, e.kind == HL_Event::Kind::Down);
+    }
+  }
+}
+
+void CheckQuit() {
+  if (machine.quitRequested && !machine.quitDelivered) {
+    machine.quitDelivered = true;
+    throw PC_HostQuit{};
+  }
+}
+
+void PresentScripted() {
+  const std::uint32_t frame = machine.frames;
+  const std::string line = HL_StateLine(frame, Ticks(), machine.mode);
+  WEB_RecordState(line.data(), line.size());
+  machine.clock += machine.options.frameMicroseconds * kUnitsPerMicrosecond;
+  DeliverEvents(frame);
+  if (frame >= machine.options.frames) throw StopRun{};
+  KeepPageResponsive();
+}
+
+const char* const kNoKeyMessage = "the program waits for a key that no script event gives\n";
+}  // namespace
+
+// ---- the page's side ----------------------------------------------------------------
+
+int WEB_RunProgram(const WEB_Options& options) {
+  const bool hidden = machine.hidden;  // the page may be hidden from the start
+  machine = Machine{};
+  machine.options = options;
+  machine.pace.mode = options.scripted ? HOST_PaceMode::Unlimited : options.pace;
+  machine.pace.rate = options.rate;
+  EMU_Reset(options.memory);
+  WEB_ResetPads();
+  machine.start = WEB_Now();
+  machine.lastYield = machine.start;
+  machine.hidden = hidden;
+  machine.hiddenSince = machine.start;
+  if (options.scripted) DeliverEvents(0);
+  int status = 0;
+  try {
+    status = SHELL_Main();
+  } catch (const PC_ProgramExit& e) {
+    status = e.code;
+  } catch (const StopRun&) {
+    status = kExitStopped;
+  }
+  return status;
+}
+
+void WEB_SetHidden(bool hidden) {
+  if (hidden == machine.hidden) return;
+  const double now = WEB_Now();
+  if (hidden) {
+    machine.hiddenSince = now;
+    EMU_SourceReleaseAll(EMU_KeySource::Keyboard);
+  } else {
+    machine.hiddenTotal += now - machine.hiddenSince;
+  }
+  machine.hidden = hidden;
+  HOST_PadsBlock(hidden);
+}
+
+extern "C" {
+const char* WEB_StateLine() {
+  stateLine = HL_StateLine(machine.frames, Ticks(), machine.mode);
+  return stateLine.c_str();
+}
+
+const std::uint8_t* WEB_TakePicture() {
+  if (pictureSerial != machine.serial) {
+    const std::array<std::uint32_t, 256> argb = HOST_ArgbColours(machine.registers.data());
+    for (std::size_t i = 0; i < kScreenBytes; ++i) {
+      const std::uint32_t c = machine.mode == kModeGraphics ? argb[machine.video[i]] : 0xFF000000U;
+      picture[i * 4] = static_cast<std::uint8_t>(c >> 16);
+      picture[i * 4 + 1] = static_cast<std::uint8_t>(c >> 8);
+      picture[i * 4 + 2] = static_cast<std::uint8_t>(c);
+      picture[i * 4 + 3] = 0xFF;
+    }
+    pictureSerial = machine.serial;
+  }
+  return picture.data();
+}
+
+std::uint32_t WEB_PictureSerial() { return machine.serial; }
+std::uint32_t WEB_FramesPresented() { return machine.frames; }
+int WEB_InMatch() { return EMU_BiosOwnsKeyboard() ? 0 : 1; }
+void WEB_PageHidden(int hidden) { WEB_SetHidden(hidden != 0); }
+}
+
+// ---- the PC services -----------------------------------------------------------------
+
+void PC_SetVideoMode(std::uint8_t mode) {
+  machine.mode = mode;
+  machine.video.fill(0);
+  Changed();
+}
+
+std::uint8_t PC_VideoMode() { return machine.mode; }
+
+void PC_LoadColourRegisters(const std::uint8_t* table) {
+  for (std::size_t i = 0; i < machine.registers.size(); ++i) machine.registers[i] = table[i] & 0x3F;
+  Changed();
+}
+
+const std::uint8_t* PC_ColourRegisters() { return machine.registers.data(); }
+
+// The page shows the newest frame on its next animation frame; frames it
+// has no time for are not shown.
+void PC_WriteVideoMemory(const std::uint8_t* pixels) {
+  if (machine.options.scripted) {
+    CheckQuit();
+  } else {
+    WaitWhileHidden();
+    AwaitPace();
+  }
+  std::memcpy(machine.video.data(), pixels, kScreenBytes);
+  ++machine.frames;
+  Changed();
+  if (machine.options.scripted) PresentScripted();
+}
+
+const std::uint8_t* PC_VideoMemory() { return machine.video.data(); }
+
+// The retrace runs through the last two lines of every refresh period. A
+// poll that would repeat the previous answer waits until the bit changes:
+// the page's clock is too coarse (0.1 ms) to poll for a 64 us retrace, so
+// the moment of the change is computed and slept to.
+bool PC_RetraceActive() {
+  if (machine.options.scripted) {
+    CheckQuit();
+    const EMU_RetracePoll poll =
+        EMU_PollRetrace(machine.clock, kRefreshDots * kUnitsPerDot, kRetraceDots * kUnitsPerDot,
+                        machine.lastRetracePoll);
+    if (poll.waitUntil) machine.clock = *poll.waitUntil;
+    return poll.active;
+  }
+  KeepPageResponsive();
+  const EMU_RetracePoll poll = EMU_PollRetrace(DotsAt(NanosecondsSinceStart()), kRefreshDots,
+                                               kRetraceDots, machine.lastRetracePoll);
+  if (poll.waitUntil) SleepUntil(NanosecondsOfDot(*poll.waitUntil));
+  return poll.active;
+}
+
+bool PC_KeyStrokeWaiting() {
+  if (machine.options.scripted) {
+    CheckQuit();
+  } else {
+    KeepPageResponsive();
+  }
+  return EMU_KeyStrokeQueued();
+}
+
+std::uint16_t PC_ReadKeyStroke() {
+  if (machine.options.scripted) {
+    CheckQuit();
+    if (const auto stroke = EMU_TakeKeyStroke()) return *stroke;
+    // Nothing queued, and no frame can pass while the program waits.
+    WEB_Console(kNoKeyMessage, std::strlen(kNoKeyMessage));
+    throw StopRun{};
+  }
+  for (;;) {
+    WaitWhileHidden();
+    if (const auto stroke = EMU_TakeKeyStroke()) return *stroke;
+    WEB_Sleep(kKeyPollMs);
+    machine.lastYield = WEB_Now();
+  }
+}
+
+std::uint32_t PC_Ticks() {
+  if (!machine.options.scripted) KeepPageResponsive();
+  return Ticks();
+}
+
+void PC_ConsoleWrite(const char* text, std::size_t length) { WEB_Console(text, length); }
+
+void PC_Exit(int code) { throw PC_ProgramExit{code}; }

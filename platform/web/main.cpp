@@ -1,0 +1,54 @@
+// The game in a browser page. The page's script starts the program with the
+// query of the page's address; what the page hands over while the program
+// is suspended (keys, focus, visibility) comes in through the calls below.
+#include <exception>
+
+#include "platform/emu/key_sources.h"
+#include "platform/web/web.h"
+
+namespace {
+// A scripted run takes its keys from its script alone.
+bool scripted = false;
+
+void Say(const std::string& text) { WEB_Console(text.data(), text.size()); }
+}  // namespace
+
+extern "C" int WEB_HostKey(const char* code, const char* key, int down) {
+  std::optional<EMU_Key> pcKey = WEB_KeyOfCode(code != nullptr ? code : "");
+  if (!pcKey) return 0;
+  if (scripted) return 1;
+  pcKey->layoutChar = WEB_LayoutChar(key != nullptr ? key : "");
+  if (down == 0) {
+    EMU_SourceKey(EMU_KeySource::Keyboard, *pcKey, false);
+  } else if (EMU_SourceHolds(EMU_KeySource::Keyboard, *pcKey)) {
+    // A key already down that comes again is the host's typematic repeat.
+    EMU_SourceRepeat(EMU_KeySource::Keyboard, *pcKey);
+  } else {
+    EMU_SourceKey(EMU_KeySource::Keyboard, *pcKey, true);
+  }
+  return 1;
+}
+
+extern "C" void WEB_ReleaseHostKeys() { EMU_SourceReleaseAll(EMU_KeySource::Keyboard); }
+
+int main(int argc, char** argv) {
+  std::string error;
+  const std::optional<WEB_Options> options = WEB_ParseOptions(argc > 1 ? argv[1] : "", &error);
+  if (!options) {
+    Say("starduel: " + error + "\n");
+    WEB_Ended(2);
+    return 2;
+  }
+  scripted = options->scripted;
+  int status = 0;
+  try {
+    status = WEB_RunProgram(*options);
+  } catch (const PC_HostQuit&) {
+    status = 0;  // a script's quit: SHELL_Main has left through its shut-down
+  } catch (const std::exception& e) {
+    Say(std::string("starduel: the program stopped: ") + e.what() + "\n");
+    status = 1;
+  }
+  WEB_Ended(status);
+  return status;
+}

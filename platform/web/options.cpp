@@ -1,0 +1,100 @@
+// The page's options, from the query of its address: speed=display|unlimited|N
+// as the window's --speed, and for tests the runner's key script with its
+// frames and frame time, and its emulated free memory.
+#include <charconv>
+
+#include "platform/web/web.h"
+
+namespace {
+constexpr std::uint32_t kMaxRate = 100000;
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Undoes the form encoding of a query value: + for a blank, %XX for a byte.
+std::optional<std::string> Unescape(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '+') {
+      out += ' ';
+    } else if (text[i] != '%') {
+      out += text[i];
+    } else {
+      if (i + 2 >= text.size()) return std::nullopt;  // cut short
+      const int high = HexDigit(text[i + 1]);
+      const int low = HexDigit(text[i + 2]);
+      if (high < 0 || low < 0) return std::nullopt;
+      out += static_cast<char>(high * 16 + low);
+      i += 2;
+    }
+  }
+  return out;
+}
+
+bool ParseCount(std::string_view text, std::uint32_t* value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *value);
+  return error == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+bool ParseSpeed(std::string_view text, WEB_Options* options) {
+  if (text == "display") {
+    options->pace = HOST_PaceMode::Display;
+  } else if (text == "unlimited") {
+    options->pace = HOST_PaceMode::Unlimited;
+  } else if (ParseCount(text, &options->rate) && options->rate >= 1 && options->rate <= kMaxRate) {
+    options->pace = HOST_PaceMode::Rate;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool Apply(std::string_view name, const std::string& value, WEB_Options* options,
+           std::string* error) {
+  if (name == "speed") {
+    if (ParseSpeed(value, options)) return true;
+  } else if (name == "frames") {
+    if (ParseCount(value, &options->frames)) return true;
+  } else if (name == "frame-us") {
+    if (ParseCount(value, &options->frameMicroseconds)) return true;
+  } else if (name == "memory") {
+    if (ParseCount(value, &options->memory)) return true;
+  } else if (name == "script") {
+    auto events = HL_ParseScript(value, error);
+    if (!events) return false;
+    options->scripted = true;
+    options->script = std::move(*events);
+    return true;
+  } else {
+    *error = "unknown option '" + std::string(name) + "'";
+    return false;
+  }
+  *error = "bad value '" + value + "' for " + std::string(name);
+  return false;
+}
+}  // namespace
+
+std::optional<WEB_Options> WEB_ParseOptions(std::string_view query, std::string* error) {
+  WEB_Options options;
+  if (!query.empty() && query.front() == '?') query.remove_prefix(1);
+  while (!query.empty()) {
+    const std::size_t amp = query.find('&');
+    const std::string_view item = query.substr(0, amp);
+    query.remove_prefix(amp == std::string_view::npos ? query.size() : amp + 1);
+    if (item.empty()) continue;
+    const std::size_t equals = item.find('=');
+    const std::string_view name = item.substr(0, equals);
+    const auto value =
+        Unescape(equals == std::string_view::npos ? std::string_view{} : item.substr(equals + 1));
+    if (!value) {
+      *error = "bad escape in the value of " + std::string(name);
+      return std::nullopt;
+    }
+    if (!Apply(name, *value, &options, error)) return std::nullopt;
+  }
+  return options;
+}

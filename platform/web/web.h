@@ -1,0 +1,102 @@
+// The PC in a browser page: one thread, suspended through Asyncify whenever
+// it waits, so that the page's events (keys, focus, visibility, animation
+// frames) run in between, as interrupts would on the PC. The page's script
+// (page.js) draws the newest frame on each animation frame, reads the game
+// controllers and forwards the keys; library.js gives the program the
+// page's clock, its sleeps and its text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/emu/machine.h"
+#include "platform/headless/run.h"
+#include "platform/host/pace.h"
+
+// ---- what the page gives the program (library.js) ----------------------------
+extern "C" {
+// The page's clock in milliseconds (performance.now()).
+double WEB_Now();
+// Suspends the program for about ms milliseconds (a timer of the page).
+void WEB_Sleep(double ms);
+// Suspends the program until the page has run the events waiting for it: a
+// message to itself, which browsers deliver without a timer's minimum delay.
+void WEB_Yield();
+// Text of the program's console, shown on the page.
+void WEB_Console(const char* text, std::size_t length);
+// A scripted run's state line of the frame just presented (no line end).
+void WEB_RecordState(const char* line, std::size_t length);
+// The program has ended with the status.
+void WEB_Ended(int status);
+}
+
+// ---- options from the page's address ------------------------------------------
+struct WEB_Options {
+  HOST_PaceMode pace = HOST_PaceMode::Display;
+  std::uint32_t rate = 0;  // frames a second, for HOST_PaceMode::Rate
+  // A scripted run: the runner's virtual clock and its key script instead of
+  // the page's clock and keys, so its state lines are the runner's.
+  bool scripted = false;
+  std::vector<HL_Event> script;
+  std::uint32_t frames = 1000000;  // a scripted run stops after this frame
+  std::uint32_t frameMicroseconds = 1000;
+  std::uint32_t memory = kDefaultFreeMemory;  // the emulated free memory, as the runner's --memory
+};
+// Parses the query of the page's address ("speed=unlimited",
+// "script=<key script>&frames=N&frame-us=N", "memory=BYTES", with
+// %-escapes and + for a blank); on a bad one returns nothing and sets error to a message naming it.
+std::optional<WEB_Options> WEB_ParseOptions(std::string_view query, std::string* error);
+
+// ---- the machine (machine.cpp) ---------------------------------------------------
+// Runs the program on a fresh machine; returns its exit status, or 3 when
+// a scripted run stopped (as the runner's --frames does).
+int WEB_RunProgram(const WEB_Options& options);
+// The page is hidden: every held key and control is let go and the PC's
+// clocks stand still until it is shown again.
+void WEB_SetHidden(bool hidden);
+// No controller in a slot (a fresh machine).
+void WEB_ResetPads();
+
+// ---- keys (keys.cpp) ---------------------------------------------------------------
+// The PC key at the position of a KeyboardEvent.code ("KeyW", "ArrowUp",
+// "ControlRight"): its set-1 make code and the grey keys' E0 prefix; the
+// layout character is left 0.
+std::optional<EMU_Key> WEB_KeyOfCode(std::string_view code);
+// The character a KeyboardEvent.key gives the BIOS for the key unshifted:
+// a single ASCII letter (as lower case), digit or blank; else 0 (US layout).
+char WEB_LayoutChar(std::string_view key);
+
+// ---- what the program gives the page (exported to page.js) -----------------------
+extern "C" {
+// The state line of the frame presented last, as the runner writes it.
+const char* WEB_StateLine();
+// The frame presented last as 320 by 200 RGBA pixels through the colour
+// registers; WEB_PictureSerial changes whenever that picture changes.
+const std::uint8_t* WEB_TakePicture();
+std::uint32_t WEB_PictureSerial();
+std::uint32_t WEB_FramesPresented();
+// 1 while a match runs (the program's keyboard routine is installed).
+int WEB_InMatch();
+// A keydown (down 1) or keyup of the page, with its code and key. A key
+// that comes down again while held is the host's typematic repeat. Returns
+// 1 when the key is the PC's (the page then keeps it from the browser), 0
+// for keys the PC does not have.
+int WEB_HostKey(const char* code, const char* key, int down);
+// The page lost the focus: every key the keyboard holds is let go.
+void WEB_ReleaseHostKeys();
+void WEB_PageHidden(int hidden);
+// A controller of the Gamepad API with the standard mapping, as the page
+// reads it on each animation frame: bit i of buttons for buttons[i]
+// pressed, the left stick (axes 0 and 1, -1 to 1) and the right trigger
+// (buttons[7].value, 0 to 1). Controllers take the two pilots' slots in the
+// order they come; a third waits for a free one.
+void WEB_PadState(int index, std::uint32_t buttons, double stickX, double stickY, double trigger);
+// The controller of that index is gone; its slot goes to one that waits.
+void WEB_PadGone(int index);
+// Sends the controllers' typematic repeats that are due.
+void WEB_PadsTick();
+}

@@ -1,0 +1,295 @@
+// The browser page, played in a headless Chromium (Debian's, driven by
+// playwright-core) against the page served on 127.0.0.1, and compared with
+// the headless runner. Paths come from the environment (the Makefile's
+// test-web sets them): STARDUEL_WEB the page's folder, STARDUEL_HEADLESS the
+// runner, STARDUEL_DATA its data folder, CHROMIUM the browser.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+import { readRgbPng } from './png.mjs';
+import { startServer } from './serve.mjs';
+
+const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const site = process.env.STARDUEL_WEB || join(repo, 'build-web');
+const headless = process.env.STARDUEL_HEADLESS || join(repo, 'build/starduel-headless');
+const data = process.env.STARDUEL_DATA || join(repo, 'build/data');
+const browserPath = process.env.CHROMIUM || '/usr/bin/chromium';
+
+const kLimit = { timeout: 120000 }; // a test that hangs fails
+const kRefreshHz = 70.0863;
+const kCtrl = 0x1d;
+const kAlt = 0x38;
+const kD = 0x20;
+const kUp = 0x48;
+
+let server;
+let browser;
+let work;
+
+before(async () => {
+  server = await startServer(site);
+  // Root needs --no-sandbox; the 2D canvas draws without a GPU.
+  browser = await chromium.launch({ executablePath: browserPath, args: ['--no-sandbox'] });
+  work = mkdtempSync(join(tmpdir(), 'starduel-web-'));
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  if (work) rmSync(work, { recursive: true, force: true });
+});
+
+// A fresh page at the address with the query; returns once the program runs.
+async function open(query = '') {
+  const page = await browser.newPage({ viewport: { width: 1000, height: 900 } });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.errors = errors;
+  await page.goto(server.url + query);
+  await page.waitForFunction(() => window.starduel && (starduel.running || starduel.ended !== null));
+  return page;
+}
+
+async function until(page, what, predicate, timeoutMs = 30000) {
+  const start = Date.now();
+  for (;;) {
+    const state = await page.evaluate(() => starduel.stateLine());
+    if (predicate(state)) return state;
+    if (Date.now() - start > timeoutMs) {
+      assert.fail(`${what}: not within ${timeoutMs} ms; last state frame ${state.frame}`);
+    }
+    await page.waitForTimeout(50);
+  }
+}
+
+// The runner with a key script; returns the folder of its outputs.
+function runRunner(name, script, args) {
+  const dir = join(work, name);
+  const scriptFile = join(work, name + '.script');
+  writeFileSync(scriptFile, script);
+  try {
+    execFileSync(headless, ['--data', data, '--script', scriptFile, ...args], { cwd: work });
+  } catch (e) {
+    assert.equal(e.status, 3, `runner: ${e.message}`); // --frames stopped it
+  }
+  return dir;
+}
+
+// The page with the same key script, run to its end.
+async function runScripted(script, frames, frameUs) {
+  const query = `?script=${encodeURIComponent(script)}&frames=${frames}&frame-us=${frameUs}`;
+  const page = await open(query);
+  await page.waitForFunction(() => starduel.ended !== null, null, { timeout: 120000 });
+  assert.equal(await page.evaluate(() => starduel.ended), 3, 'the run stops after its frames');
+  return page;
+}
+
+// From the title menu into a quick match: the first item, both names as
+// offered.
+async function startQuickMatch(page) {
+  await until(page, 'the title menu', (s) => s.mode === 19 && s.menuItems.length > 0);
+  for (let i = 0; i < 3; i++) {
+    await page.keyboard.press('Enter', { delay: 60 });
+    await page.waitForTimeout(150);
+  }
+  return until(page, 'the match', (s) => s.kbdInstalled === 1);
+}
+
+test('the title menu and a later frame are the runner\'s frames, pixel for pixel', kLimit, async () => {
+  const cases = [
+    { name: 'first', script: '', frames: 1 },
+    { name: 'moved', script: '3 tap Down\n6 tap Down\n', frames: 12 },
+  ];
+  for (const c of cases) {
+    const dir = runRunner(c.name, c.script, ['--frames', String(c.frames), '--dump', c.name,
+      '--dump-frames', String(c.frames)]);
+    const png = readRgbPng(join(dir, String(c.frames).padStart(6, '0') + '.png'));
+    const page = await runScripted(c.script, c.frames, 1000);
+    await page.waitForFunction(() => starduel.drawn > 0);
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const picture = await page.evaluate(() => starduel.picture());
+    const shown = await page.evaluate(() => starduel.shown());
+    let differing = 0;
+    for (let i = 0; i < 320 * 200; i++) {
+      for (let k = 0; k < 3; k++) if (picture[i * 4 + k] !== png.rgb[i * 3 + k]) differing++;
+    }
+    assert.equal(differing, 0, `${c.name}: components that differ from the runner's frame`);
+    assert.deepEqual(shown, picture, `${c.name}: the canvas shows the picture`);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  }
+});
+
+test('a key script gives the runner\'s state lines frame for frame', kLimit, async () => {
+  // The duel of docs/duel.gif: the menus, a custom match, both pilots
+  // flying and firing, the missile and the flares, Esc back to the menu.
+  const script = readFileSync(join(repo, 'docs/duel.script'), 'utf8');
+  const frames = 420;
+  const dir = runRunner('duel', script, ['--frames', String(frames), '--frame-us', '14000',
+    '--state', 'duel.state']);
+  const expected = readFileSync(join(dir, '..', 'duel.state'), 'utf8').trimEnd().split('\n');
+  const page = await runScripted(script, frames, 14000);
+  const lines = await page.evaluate(() => starduel.stateLines);
+  assert.equal(lines.length, frames);
+  for (let i = 0; i < frames; i++) assert.equal(lines[i], expected[i], `frame ${i + 1}`);
+  await page.close();
+});
+
+test('a quick match played with both pilots\' keys to a ship destroyed, then Esc', kLimit, async () => {
+  const page = await open();
+  const start = await startQuickMatch(page);
+  // Held across many frames: the first pilot fires with right Ctrl, the
+  // second steers right (D) and fires with left Alt.
+  await page.keyboard.down('ControlRight');
+  await page.keyboard.down('KeyD');
+  await page.keyboard.down('AltLeft');
+  const held = await until(page, 'the keys held', (s) =>
+    [kCtrl, kD, kAlt].every((k) => s.keysHeld.includes(k)));
+  assert.equal(held.kbdInstalled, 1);
+  const moved = await until(page, 'the second pilot steering', (s) => s.players[1].x !== start.players[1].x);
+  assert.ok(moved.players[1].x > start.players[1].x);
+  const end = await until(page, 'a ship destroyed', (s) => s.matchResult !== 255);
+  assert.ok(end.players.some((p) => p.destroyed === 1), 'one ship is destroyed');
+  await page.keyboard.up('ControlRight');
+  await page.keyboard.up('KeyD');
+  await page.keyboard.up('AltLeft');
+  await page.keyboard.press('Escape', { delay: 60 });
+  const menu = await until(page, 'the title menu again', (s) => s.kbdInstalled === 0);
+  assert.equal(menu.mode, 19);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('keys held when the page loses the focus are let go', kLimit, async () => {
+  const page = await open();
+  await startQuickMatch(page);
+  await page.keyboard.down('ArrowUp');
+  await page.keyboard.down('ControlLeft');
+  await until(page, 'the keys held', (s) => s.keysHeld.includes(kUp) && s.keysHeld.includes(kCtrl));
+  await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+  const after = await until(page, 'the keys let go', (s) => s.keysHeld.length === 0, 2000);
+  assert.equal(after.kbdInstalled, 1, 'still in the match');
+  // Closing the tab during a match (Ctrl+W) asks first: the page's guard
+  // cancels beforeunload (headless Chromium shows no dialog to observe).
+  const guarded = () => page.evaluate(() => {
+    const event = new Event('beforeunload', { cancelable: true });
+    window.dispatchEvent(event);
+    return event.defaultPrevented;
+  });
+  assert.equal(await guarded(), true, 'guarded in a match');
+  await page.keyboard.press('Escape', { delay: 60 });
+  await until(page, 'the title menu again', (s) => s.kbdInstalled === 0);
+  assert.equal(await guarded(), false, 'not at the menus');
+  await page.close();
+});
+
+test('a controller of the Gamepad API flies the first pilot through the shared table', kLimit, async () => {
+  const page = await open();
+  // A controller with the standard mapping, as navigator.getGamepads() gives it.
+  await page.evaluate(() => {
+    window.pad = { index: 0, connected: true, mapping: 'standard', axes: [0, 0, 0, 0],
+      buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
+    window.padsPlugged = true;
+    navigator.getGamepads = () => [window.padsPlugged ? window.pad : null];
+  });
+  const press = (button, down) => page.evaluate(([b, d]) => {
+    window.pad.buttons[b] = { pressed: d, value: d ? 1 : 0 };
+  }, [button, down]);
+  await until(page, 'the title menu', (s) => s.mode === 19 && s.menuItems.length > 0);
+  // A at the menus is Enter: the quick match, both names as offered.
+  for (let i = 0; i < 3; i++) {
+    await press(0, true);
+    await page.waitForTimeout(100);
+    await press(0, false);
+    await page.waitForTimeout(150);
+  }
+  await until(page, 'the match', (s) => s.kbdInstalled === 1);
+  await press(0, true); // A: fire (Ctrl)
+  await page.evaluate(() => { window.pad.axes[1] = -1; }); // the stick up: Up
+  await until(page, 'fire and up held', (s) => s.keysHeld.includes(kCtrl) && s.keysHeld.includes(kUp));
+  await page.evaluate(() => { window.padsPlugged = false; });
+  await until(page, 'the keys let go when it is gone', (s) => s.keysHeld.length === 0, 2000);
+  await page.close();
+});
+
+test('a hidden page stands still: no frames, no ticks', kLimit, async () => {
+  const page = await open();
+  await until(page, 'the title menu', (s) => s.frame > 10);
+  const setHidden = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await setHidden(true);
+  await page.waitForTimeout(200);
+  const hidden = await page.evaluate(() => starduel.stateLine());
+  await page.waitForTimeout(600);
+  const later = await page.evaluate(() => starduel.stateLine());
+  assert.equal(later.frame, hidden.frame);
+  assert.equal(later.ticks, hidden.ticks);
+  await setHidden(false);
+  const shown = await until(page, 'frames again', (s) => s.frame > later.frame + 10);
+  // The clock went on from where it stood: 10 frames take less than a second.
+  assert.ok(shown.ticks - later.ticks < 18, `ticks ${later.ticks} then ${shown.ticks}`);
+  await page.close();
+});
+
+test('a fatal stop\'s message is shown on the page', kLimit, async () => {
+  // Too little memory for the first image set: the program stops with 1.
+  const page = await open('?memory=1000');
+  await page.waitForFunction(() => starduel.ended !== null);
+  assert.equal(await page.evaluate(() => starduel.ended), 1);
+  assert.match(await page.textContent('#console'), /JXV_Load : not enough memory/);
+  assert.match(await page.textContent('#ended-text'), /ended with status 1/);
+  assert.ok(await page.isVisible('#console'));
+  await page.close();
+});
+
+// Frames a second, counted in the page over its own clock.
+async function measurePace(page, ms) {
+  return page.evaluate((span) => new Promise((done) => {
+    const frames = starduel.frames();
+    const start = performance.now();
+    setTimeout(() => done((starduel.frames() - frames) * 1000 / (performance.now() - start)), span);
+  }), ms);
+}
+
+test('the pace: 70 frames a second by default, more with speed=unlimited', kLimit, async () => {
+  const page = await open();
+  await until(page, 'the title menu', (s) => s.frame > 20);
+  const rate = await measurePace(page, 5000);
+  console.log(`pace in the page: ${rate.toFixed(2)} frames a second`);
+  assert.ok(Math.abs(rate - kRefreshHz) < kRefreshHz * 0.03, `${rate} frames a second`);
+  await page.close();
+  const fast = await open('?speed=unlimited');
+  await until(fast, 'the title menu', (s) => s.frame > 20);
+  const unlimited = await measurePace(fast, 2000);
+  console.log(`pace with speed=unlimited: ${unlimited.toFixed(0)} frames a second`);
+  assert.ok(unlimited > 3 * kRefreshHz, `${unlimited} frames a second`);
+  await fast.close();
+});
+
+test('EXIT ends the program on a page that says so and starts again', kLimit, async () => {
+  const page = await open();
+  const menu = await until(page, 'the title menu', (s) => s.mode === 19 && s.menuItems.length > 0);
+  const exitAt = menu.menuItems.indexOf('EXIT');
+  assert.ok(exitAt > 0, 'the menu has EXIT');
+  for (let i = 0; i < exitAt; i++) {
+    await page.keyboard.press('ArrowDown', { delay: 40 });
+    await page.waitForTimeout(80);
+  }
+  await page.keyboard.press('Enter', { delay: 40 });
+  await page.waitForFunction(() => starduel.ended !== null);
+  assert.equal(await page.evaluate(() => starduel.ended), 0);
+  assert.match(await page.textContent('#ended-text'), /The program has ended/);
+  assert.match(await page.evaluate(() => starduel.log()), /^VGA_INIT : ok\r?$/m, 'SHIPS.LOG');
+  assert.ok(await page.isVisible('#again'));
+  await page.click('#again');
+  await page.waitForFunction(() => window.starduel && starduel.running && starduel.frames() > 5);
+  assert.equal(await page.isVisible('#ended'), false);
+  await page.close();
+});
