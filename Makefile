@@ -1,7 +1,8 @@
 # make run    builds the game and starts it in a window (ARGS: its options)
-# make test   builds everything and runs every test: the test suite, then a
-#             second build with AddressSanitizer and UndefinedBehaviorSanitizer
-#             that runs the suite again and each fuzzer for 60 seconds
+# make test   builds everything and runs every test: the test suite, the
+#             browser page's tests in a headless Chromium, then a second build
+#             with AddressSanitizer and UndefinedBehaviorSanitizer that runs
+#             the suite again and each fuzzer for 60 seconds
 # make fuzz   builds the fuzzers and runs each for FUZZ_SECONDS (default 60)
 # make soak   the soak test at full length: SOAK_FRAMES (default 1,000,000)
 # make bench  builds the frame bench, runs it and redraws docs/performance.png
