@@ -45,6 +45,18 @@ bool EMU_KeyStrokeQueued();
 // Wakes a thread that waits for key strokes (set by a backend that waits).
 void EMU_SetKeyStrokeNotifier(void (*notify)());
 
+// The emulated VGA display: 800 dots by 449 lines a refresh at a dot clock
+// of 25.175 MHz (70.0863 Hz), the vertical retrace during the last 2 lines.
+constexpr std::uint64_t kRefreshDots = std::uint64_t{800} * 449;
+constexpr std::uint64_t kRetraceDots = std::uint64_t{800} * 2;
+// The dot count after `nanoseconds`, and the first nanosecond at which the
+// count reaches `dot`.
+std::uint64_t EMU_DotsAt(std::uint64_t nanoseconds);
+std::uint64_t EMU_NanosecondsOfDot(std::uint64_t dot);
+// The BIOS tick count (1193182 / 65536 a second, 32 bits, wrapping) after
+// `time` units of 1 / unitsPerSecond s, computed exactly.
+std::uint32_t EMU_TicksAt(std::uint64_t time, std::uint64_t unitsPerSecond);
+
 // The emulated display's retrace bit: set during the last `retrace` units of
 // every `period` units of time. A poll that would repeat the previous answer
 // first waits for the change: the answer is then the changed bit, and

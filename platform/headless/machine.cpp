@@ -15,13 +15,8 @@
 #include "platform/host/png.h"
 
 namespace {
-// Clock units: 1 / 1,007,000,000 s, a multiple of both the microsecond and
-// the 25.175 MHz dot clock, so every time the runner names is exact.
-constexpr std::uint64_t kUnitsPerSecond = 1007000000;
-constexpr std::uint64_t kUnitsPerMicrosecond = kUnitsPerSecond / 1000000;
-constexpr std::uint64_t kUnitsPerDot = kUnitsPerSecond / 25175000;
-constexpr std::uint64_t kRefreshUnits = 800 * 449 * kUnitsPerDot;
-constexpr std::uint64_t kRetraceUnits = 800 * 2 * kUnitsPerDot;  // the last 2 of 449 lines
+constexpr std::uint64_t kRefreshUnits = kRefreshDots * kUnitsPerDot;
+constexpr std::uint64_t kRetraceUnits = kRetraceDots * kUnitsPerDot;
 
 struct StopRun {};       // thrown to end a run that cannot go on
 struct OutputFailed {};  // thrown to end a run whose output failed, once reported
@@ -264,12 +259,7 @@ std::uint16_t PC_ReadKeyStroke() {
   throw StopRun{};
 }
 
-std::uint32_t PC_Ticks() {
-  __extension__ using Wide = unsigned __int128;
-  const Wide ticks =
-      static_cast<Wide>(machine.clock) * 1193182U / (static_cast<Wide>(65536) * kUnitsPerSecond);
-  return static_cast<std::uint32_t>(ticks);
-}
+std::uint32_t PC_Ticks() { return EMU_TicksAt(machine.clock, kUnitsPerSecond); }
 
 void PC_ConsoleWrite(const char* text, std::size_t length) { std::fwrite(text, 1, length, stdout); }
 

@@ -31,6 +31,13 @@ struct HL_Options {
   std::function<void(std::uint32_t frame)> onFrame;
 };
 
+// The virtual clock's units: 1 / 1,007,000,000 s, a multiple of both the
+// microsecond and the display's 25.175 MHz dot clock, so every time the
+// runner names is exact.
+constexpr std::uint64_t kUnitsPerSecond = 1007000000;
+constexpr std::uint64_t kUnitsPerMicrosecond = kUnitsPerSecond / 1000000;
+constexpr std::uint64_t kUnitsPerDot = kUnitsPerSecond / 25175000;
+
 constexpr int kExitUsage = 2;
 constexpr int kExitStopped = 3;  // --frames ended the run, or no key can come
 constexpr int kExitOutput = 4;   // an output file could not be written

@@ -24,14 +24,6 @@
 
 namespace {
 using Clock = std::chrono::steady_clock;
-__extension__ using Wide = unsigned __int128;
-
-// The VGA display: 800 dots by 449 lines at 25.175 MHz per refresh, the
-// vertical retrace during its last 2 lines. 25.175 MHz is 1007 dots per 40 us.
-constexpr std::uint64_t kRefreshDots = std::uint64_t{800} * 449;
-constexpr std::uint64_t kRetraceDots = std::uint64_t{800} * 2;
-constexpr std::uint64_t kDotsPerStep = 1007;
-constexpr std::uint64_t kNanosecondsPerStep = 40000;
 
 // The program's side of the PC; touched only by the program's thread.
 struct Machine {
@@ -179,23 +171,16 @@ void WaitWhilePaused() {
   gate.resumed.wait(lock, [] { return !gate.paused || quitRequested.load(); });
 }
 
-std::uint64_t DotsAt(std::uint64_t nanoseconds) {
-  return static_cast<std::uint64_t>(static_cast<Wide>(nanoseconds) * kDotsPerStep /
-                                    kNanosecondsPerStep);
-}
-
 // The first moment at which the dot count reaches dot.
 Clock::time_point TimeOfDot(std::uint64_t dot) {
-  const Wide scaled = static_cast<Wide>(dot) * kNanosecondsPerStep;
-  const auto nanoseconds = static_cast<std::uint64_t>((scaled + kDotsPerStep - 1) / kDotsPerStep);
-  return Origin() + std::chrono::nanoseconds(nanoseconds);
+  return Origin() + std::chrono::nanoseconds(EMU_NanosecondsOfDot(dot));
 }
 
 // A frame waits until the display's pace takes it.
 void AwaitPace() {
   switch (machine.pace.mode) {
     case HOST_PaceMode::Display: {
-      const std::uint64_t now = DotsAt(NanosecondsSinceStart());
+      const std::uint64_t now = EMU_DotsAt(NanosecondsSinceStart());
       const std::uint64_t at = HOST_PaceDisplay(&machine.pace, now, kRefreshDots, kRetraceDots);
       if (at > now) std::this_thread::sleep_until(TimeOfDot(at));
       break;
@@ -331,7 +316,7 @@ const std::uint8_t* PC_VideoMemory() { return machine.video.data(); }
 bool PC_RetraceActive() {
   WaitWhilePaused();
   CheckQuit();
-  const EMU_RetracePoll poll = EMU_PollRetrace(DotsAt(NanosecondsSinceStart()), kRefreshDots,
+  const EMU_RetracePoll poll = EMU_PollRetrace(EMU_DotsAt(NanosecondsSinceStart()), kRefreshDots,
                                                kRetraceDots, machine.lastRetracePoll);
   if (poll.waitUntil) std::this_thread::sleep_until(TimeOfDot(*poll.waitUntil));
   return poll.active;
@@ -364,9 +349,7 @@ std::uint16_t PC_ReadKeyStroke() {
 
 std::uint32_t PC_Ticks() {
   WaitWhilePaused();
-  const Wide ticks = static_cast<Wide>(NanosecondsSinceStart()) * 1193182U /
-                     (static_cast<Wide>(65536) * 1000000000U);
-  return static_cast<std::uint32_t>(ticks);
+  return EMU_TicksAt(NanosecondsSinceStart(), 1000000000U);
 }
 
 void PC_ConsoleWrite(const char* text, std::size_t length) {

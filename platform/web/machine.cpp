@@ -15,20 +15,8 @@
 #include "platform/web/web.h"
 
 namespace {
-__extension__ using Wide = unsigned __int128;
 
-// The VGA display: 800 dots by 449 lines at 25.175 MHz per refresh, the
-// vertical retrace during its last 2 lines. 25.175 MHz is 1007 dots per 40 us.
-constexpr std::uint64_t kRefreshDots = std::uint64_t{800} * 449;
-constexpr std::uint64_t kRetraceDots = std::uint64_t{800} * 2;
-constexpr std::uint64_t kDotsPerStep = 1007;
-constexpr std::uint64_t kNanosecondsPerStep = 40000;
 constexpr double kNanosecondsPerMs = 1e6;
-
-// The runner's virtual clock: units of 1 / 1,007,000,000 s, 40 units a dot.
-constexpr std::uint64_t kUnitsPerSecond = 1007000000;
-constexpr std::uint64_t kUnitsPerMicrosecond = kUnitsPerSecond / 1000000;
-constexpr std::uint64_t kUnitsPerDot = kUnitsPerSecond / 25175000;
 
 // A program that never waits is suspended this often, so that the page
 // stays responsive; a message wakes it again within microseconds.
@@ -80,17 +68,6 @@ std::uint64_t NanosecondsSinceStart() {
   return ms > 0 ? static_cast<std::uint64_t>(ms * kNanosecondsPerMs) : 0;
 }
 
-std::uint64_t DotsAt(std::uint64_t nanoseconds) {
-  return static_cast<std::uint64_t>(static_cast<Wide>(nanoseconds) * kDotsPerStep /
-                                    kNanosecondsPerStep);
-}
-
-// The first moment, in the PC's nanoseconds, at which the dot count reaches dot.
-std::uint64_t NanosecondsOfDot(std::uint64_t dot) {
-  const Wide scaled = static_cast<Wide>(dot) * kNanosecondsPerStep;
-  return static_cast<std::uint64_t>((scaled + kDotsPerStep - 1) / kDotsPerStep);
-}
-
 void Yield() {
   WEB_Yield();
   machine.lastYield = WEB_Now();
@@ -131,9 +108,9 @@ void SleepUntil(std::uint64_t nanoseconds) {
 void AwaitPace() {
   switch (machine.pace.mode) {
     case HOST_PaceMode::Display: {
-      const std::uint64_t now = DotsAt(NanosecondsSinceStart());
+      const std::uint64_t now = EMU_DotsAt(NanosecondsSinceStart());
       const std::uint64_t at = HOST_PaceDisplay(&machine.pace, now, kRefreshDots, kRetraceDots);
-      if (at > now) SleepUntil(NanosecondsOfDot(at));
+      if (at > now) SleepUntil(EMU_NanosecondsOfDot(at));
       break;
     }
     case HOST_PaceMode::Rate: {
@@ -150,14 +127,8 @@ void AwaitPace() {
 // The BIOS tick count of the PC's clock; never suspends the program, so
 // that the page may ask for it between two of its events.
 std::uint32_t Ticks() {
-  if (machine.options.scripted) {
-    const Wide ticks =
-        static_cast<Wide>(machine.clock) * 1193182U / (static_cast<Wide>(65536) * kUnitsPerSecond);
-    return static_cast<std::uint32_t>(ticks);
-  }
-  const Wide ticks = static_cast<Wide>(NanosecondsSinceStart()) * 1193182U /
-                     (static_cast<Wide>(65536) * 1000000000U);
-  return static_cast<std::uint32_t>(ticks);
+  if (machine.options.scripted) return EMU_TicksAt(machine.clock, kUnitsPerSecond);
+  return EMU_TicksAt(NanosecondsSinceStart(), 1000000000U);
 }
 
 // ---- the scripted run, as the runner's machine ------------------------------------
@@ -308,9 +279,9 @@ bool PC_RetraceActive() {
     return poll.active;
   }
   KeepPageResponsive();
-  const EMU_RetracePoll poll = EMU_PollRetrace(DotsAt(NanosecondsSinceStart()), kRefreshDots,
+  const EMU_RetracePoll poll = EMU_PollRetrace(EMU_DotsAt(NanosecondsSinceStart()), kRefreshDots,
                                                kRetraceDots, machine.lastRetracePoll);
-  if (poll.waitUntil) SleepUntil(NanosecondsOfDot(*poll.waitUntil));
+  if (poll.waitUntil) SleepUntil(EMU_NanosecondsOfDot(*poll.waitUntil));
   return poll.active;
 }
 
