@@ -17,13 +17,14 @@
 namespace {
 // How often the controllers are read while one is connected: at every pass
 // of the host's loop that comes at least 4 ms after the last read, and no
-// later than 8 ms after it. A read that no pass brings costs the loop a
-// wake-up, which costs more than the read itself; the loop passes at least
-// once a frame of the emulated display (14.3 ms), so this is one wake-up a
-// frame, for a read at most 8 ms old. With none connected the controllers
-// are read at the loop's passes (at least every 50 ms), for one plugged in.
+// later than 16 ms after it. The loop passes at least once a frame of the
+// emulated display (14.3 ms), so every frame's pass reads them and the game
+// sees a control at most a frame old; the 16 ms bound adds a wake-up only
+// where no frame came. A wake-up of its own costs the loop more than the
+// read itself. With none connected the controllers are read at the loop's
+// passes (at least every 50 ms), for one plugged in.
 constexpr std::uint64_t kReadGapMs = 4;
-constexpr std::uint64_t kReadDueMs = 8;
+constexpr std::uint64_t kReadDueMs = 16;
 
 struct Controller {
   SDL_GameController* handle = nullptr;
