@@ -3,6 +3,7 @@
 // its key-stroke queue. Only backends include this header.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -12,6 +13,19 @@
 #include "platform/pc.h"
 
 constexpr std::uint32_t kDefaultFreeMemory = 520000;
+
+// The VGA as the program sets it: the video mode, the 256 colour registers
+// (red, green, blue; six bits each) and video memory.
+struct EMU_Vga {
+  std::uint8_t mode = kModeText;
+  std::array<std::uint8_t, 768> registers{};
+  std::array<std::uint8_t, kScreenBytes> video{};
+};
+// Sets the mode; switching clears video memory.
+void EMU_SetVideoMode(EMU_Vga* vga, std::uint8_t mode);
+// Loads all 256 colour registers from 768 bytes; each keeps the low six
+// bits of its byte.
+void EMU_LoadColourRegisters(EMU_Vga* vga, const std::uint8_t* table);
 
 // Puts the machine into its power-on state with the given free memory.
 void EMU_Reset(std::uint32_t freeMemory);

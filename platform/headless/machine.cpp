@@ -36,9 +36,7 @@ struct Output {
 struct Machine {
   const HL_Options* options = nullptr;
   std::uint64_t clock = 0;
-  std::uint8_t mode = kModeText;
-  std::array<std::uint8_t, 768> registers{};
-  std::array<std::uint8_t, kScreenBytes> video{};
+  EMU_Vga vga;
   std::uint32_t frames = 0;
   std::size_t nextEvent = 0;
   bool quitRequested = false;
@@ -119,12 +117,12 @@ void WriteDump(std::uint32_t frame) {
   const std::string path = machine.options->dumpDir + name;
   if (machine.options->dumpRaw) {
     Output out;
-    if (!Open(out, path) || !Write(out, machine.video.data(), kScreenBytes) || !Close(out)) {
+    if (!Open(out, path) || !Write(out, machine.vga.video.data(), kScreenBytes) || !Close(out)) {
       throw OutputFailed{};
     }
   } else {
     errno = 0;  // the reason of a failed write, if the PNG writer's calls leave one
-    if (!HOST_WritePng(path, machine.video.data(), machine.registers.data())) {
+    if (!HOST_WritePng(path, machine.vga.video.data(), machine.vga.registers.data())) {
       ReportOutputFailure(path, errno);
       throw OutputFailed{};
     }
@@ -137,11 +135,11 @@ void RecordFrame(std::uint32_t frame) {
   if (machine.hashes.file) {
     char line[48];
     std::snprintf(line, sizeof line, "%u %016llx\n", frame,
-                  static_cast<unsigned long long>(HL_HashFrame(machine.video.data())));
+                  static_cast<unsigned long long>(HL_HashFrame(machine.vga.video.data())));
     WriteLine(machine.hashes, line);
   }
   if (machine.state.file && Wanted(o.stateFrames, frame)) {
-    WriteLine(machine.state, HL_StateLine(frame, PC_Ticks(), machine.mode) + "\n");
+    WriteLine(machine.state, HL_StateLine(frame, PC_Ticks(), machine.vga.mode) + "\n");
   }
 }
 
@@ -209,22 +207,19 @@ int HL_Run(const HL_Options& options, const std::function<int()>& program) {
 
 // ---- the PC services --------------------------------------------------------
 
-void PC_SetVideoMode(std::uint8_t mode) {
-  machine.mode = mode;
-  machine.video.fill(0);
-}
+void PC_SetVideoMode(std::uint8_t mode) { EMU_SetVideoMode(&machine.vga, mode); }
 
-std::uint8_t PC_VideoMode() { return machine.mode; }
+std::uint8_t PC_VideoMode() { return machine.vga.mode; }
 
 void PC_LoadColourRegisters(const std::uint8_t* table) {
-  for (std::size_t i = 0; i < machine.registers.size(); ++i) machine.registers[i] = table[i] & 0x3F;
+  EMU_LoadColourRegisters(&machine.vga, table);
 }
 
-const std::uint8_t* PC_ColourRegisters() { return machine.registers.data(); }
+const std::uint8_t* PC_ColourRegisters() { return machine.vga.registers.data(); }
 
 void PC_WriteVideoMemory(const std::uint8_t* pixels) {
   CheckQuit();
-  std::memcpy(machine.video.data(), pixels, kScreenBytes);
+  std::memcpy(machine.vga.video.data(), pixels, kScreenBytes);
   const std::uint32_t frame = ++machine.frames;
   RecordFrame(frame);
   machine.clock += machine.options->frameMicroseconds * kUnitsPerMicrosecond;
@@ -233,7 +228,7 @@ void PC_WriteVideoMemory(const std::uint8_t* pixels) {
   if (frame >= machine.options->frames) throw StopRun{};
 }
 
-const std::uint8_t* PC_VideoMemory() { return machine.video.data(); }
+const std::uint8_t* PC_VideoMemory() { return machine.vga.video.data(); }
 
 // The retrace runs through the last two lines of every refresh period; a
 // poll that would repeat the previous answer jumps the clock to the change.

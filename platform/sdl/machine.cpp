@@ -28,9 +28,7 @@ using Clock = std::chrono::steady_clock;
 // The program's side of the PC; touched only by the program's thread.
 struct Machine {
   Clock::time_point start;
-  std::uint8_t mode = kModeText;
-  std::array<std::uint8_t, 768> registers{};
-  std::array<std::uint8_t, kScreenBytes> video{};
+  EMU_Vga vga;
   std::optional<bool> lastRetracePoll;
   HOST_Pace pace;
   bool quitDelivered = false;
@@ -89,9 +87,7 @@ void Publish() {
   {
     std::lock_guard guard(shared.lock);
     WINDOW_Display& d = shared.display;
-    d.mode = machine.mode;
-    d.registers = machine.registers;
-    d.pixels = machine.video;
+    d.vga = machine.vga;
     ++d.serial;
   }
   PostWake();
@@ -280,20 +276,19 @@ void WINDOW_WakeHandled() { wakePending = false; }
 // ---- the PC services ------------------------------------------------------------
 
 void PC_SetVideoMode(std::uint8_t mode) {
-  machine.mode = mode;
-  machine.video.fill(0);
+  EMU_SetVideoMode(&machine.vga, mode);
   machine.console.clear();
   Publish();
 }
 
-std::uint8_t PC_VideoMode() { return machine.mode; }
+std::uint8_t PC_VideoMode() { return machine.vga.mode; }
 
 void PC_LoadColourRegisters(const std::uint8_t* table) {
-  for (std::size_t i = 0; i < machine.registers.size(); ++i) machine.registers[i] = table[i] & 0x3F;
+  EMU_LoadColourRegisters(&machine.vga, table);
   Publish();
 }
 
-const std::uint8_t* PC_ColourRegisters() { return machine.registers.data(); }
+const std::uint8_t* PC_ColourRegisters() { return machine.vga.registers.data(); }
 
 // Waits only for the pace, never for the host display: the main thread
 // shows the newest frame at its own refresh, so frames it has no time for
@@ -304,11 +299,11 @@ void PC_WriteVideoMemory(const std::uint8_t* pixels) {
   AwaitPace();
   WaitWhilePaused();
   WINDOW_NoteFrame();
-  std::memcpy(machine.video.data(), pixels, kScreenBytes);
+  std::memcpy(machine.vga.video.data(), pixels, kScreenBytes);
   Publish();
 }
 
-const std::uint8_t* PC_VideoMemory() { return machine.video.data(); }
+const std::uint8_t* PC_VideoMemory() { return machine.vga.video.data(); }
 
 // The retrace runs through the last two lines of every refresh period,
 // counted from program start. A poll that would repeat the previous answer

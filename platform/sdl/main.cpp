@@ -165,7 +165,7 @@ void HandleEvent(const SDL_Event& event) {
 
 // Shows the window in the graphics mode and hides it in text mode.
 void FollowVideoMode() {
-  const bool graphics = host.display.mode != kModeText;
+  const bool graphics = host.display.vga.mode != kModeText;
   if (graphics == WINDOW_Visible()) return;
   WINDOW_Show(graphics);
   if (!graphics) ReleaseHeldKeys();

@@ -55,7 +55,7 @@ bool EnsureScaled(int width, int height) {
 }
 
 void UploadPicture(const WINDOW_Display& display, bool paused) {
-  HOST_ToArgb(display.pixels.data(), display.registers.data(), gpu.argb.data());
+  HOST_ToArgb(display.vga.video.data(), display.vga.registers.data(), gpu.argb.data());
   if (paused) HOST_DrawPauseMark(gpu.argb.data(), kScreenWidth, kScreenWidth, kScreenHeight);
   SDL_UpdateTexture(gpu.source, nullptr, gpu.argb.data(), kScreenWidth * 4);
 }

@@ -73,10 +73,10 @@ bool PrepareSurface(SDL_Surface* target, const SDL_Rect& place) {
 std::array<bool, kScreenHeight> ChangedRows(const WINDOW_Display& display, bool paused) {
   std::array<bool, kScreenHeight> changed{};
   const bool all =
-      !surface.showing || surface.registers != display.registers || paused || surface.paused;
+      !surface.showing || surface.registers != display.vga.registers || paused || surface.paused;
   for (std::size_t y = 0; y < kScreenHeight; ++y) {
     changed[y] = all || std::memcmp(surface.pixels.data() + y * kScreenWidth,
-                                    display.pixels.data() + y * kScreenWidth, kScreenWidth) != 0;
+                                    display.vga.video.data() + y * kScreenWidth, kScreenWidth) != 0;
   }
   return changed;
 }
@@ -109,10 +109,10 @@ bool ScaleBands(const WINDOW_Display& display, SDL_Surface* target, const SDL_Re
   const auto pitch = static_cast<std::size_t>(into->pitch) / sizeof(std::uint32_t);
   std::uint32_t* origin = static_cast<std::uint32_t*>(into->pixels);
   if (into == target) origin += static_cast<std::size_t>(place.y) * pitch + place.x;
-  const std::array<std::uint32_t, 256> colours = HOST_ArgbColours(display.registers.data());
+  const std::array<std::uint32_t, 256> colours = HOST_ArgbColours(display.vga.registers.data());
   for (const SDL_Rect& band : surface.bands) {
     const int first = band.y - place.y;
-    HOST_Scale(&surface.scaler, display.pixels.data(), colours, origin, pitch, first,
+    HOST_Scale(&surface.scaler, display.vga.video.data(), colours, origin, pitch, first,
                first + band.h);
   }
   if (paused) HOST_DrawPauseMark(origin, pitch, place.w, place.h);
@@ -144,8 +144,8 @@ void PresentOnSurface(SDL_Window* window, const WINDOW_Display& display, bool wh
   }
   surface.showing = true;
   surface.paused = paused;
-  surface.registers = display.registers;
-  surface.pixels = display.pixels;
+  surface.registers = display.vga.registers;
+  surface.pixels = display.vga.video;
   if (surface.sendWhole) {
     if (SDL_UpdateWindowSurface(window) == 0) surface.sendWhole = false;
   } else if (!surface.bands.empty()) {

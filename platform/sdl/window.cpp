@@ -148,7 +148,7 @@ std::optional<std::string> WINDOW_SaveScreenshot(const WINDOW_Display& display) 
   for (int n = 2; std::filesystem::exists(name, error); ++n) {
     name = std::string(stamp) + "-" + std::to_string(n) + ".png";
   }
-  if (HOST_WritePng(name, display.pixels.data(), display.registers.data())) {
+  if (HOST_WritePng(name, display.vga.video.data(), display.vga.registers.data())) {
     std::fprintf(stderr, "starduel: screenshot saved as %s\n", name.c_str());
     return name;
   }

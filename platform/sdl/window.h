@@ -26,9 +26,7 @@ std::optional<int> WINDOW_ParseOptions(int argc, const char* const* argv, WINDOW
 
 // What the display shows: a copy of the emulated PC's video state.
 struct WINDOW_Display {
-  std::uint8_t mode = kModeText;
-  std::array<std::uint8_t, 768> registers{};  // six bits per component
-  std::array<std::uint8_t, kScreenBytes> pixels{};
+  EMU_Vga vga;
   std::uint64_t serial = 0;  // raised by every change of mode, colours or pixels
 };
 

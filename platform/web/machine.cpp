@@ -31,9 +31,7 @@ struct StopRun {};  // a scripted run's --frames, or a key no event can give
 
 struct Machine {
   WEB_Options options;
-  std::uint8_t mode = kModeText;
-  std::array<std::uint8_t, 768> registers{};
-  std::array<std::uint8_t, kScreenBytes> video{};
+  EMU_Vga vga;
   std::uint32_t frames = 0;
   std::uint32_t serial = 0;  // changes with every new picture
   std::optional<bool> lastRetracePoll;
@@ -154,7 +152,7 @@ void CheckQuit() {
 
 void PresentScripted() {
   const std::uint32_t frame = machine.frames;
-  const std::string line = HL_StateLine(frame, Ticks(), machine.mode);
+  const std::string line = HL_StateLine(frame, Ticks(), machine.vga.mode);
   WEB_RecordState(line.data(), line.size());
   machine.clock += machine.options.frameMicroseconds * kUnitsPerMicrosecond;
   DeliverEvents(frame);
@@ -206,15 +204,16 @@ void WEB_SetHidden(bool hidden) {
 
 extern "C" {
 const char* WEB_StateLine() {
-  stateLine = HL_StateLine(machine.frames, Ticks(), machine.mode);
+  stateLine = HL_StateLine(machine.frames, Ticks(), machine.vga.mode);
   return stateLine.c_str();
 }
 
 const std::uint8_t* WEB_TakePicture() {
   if (pictureSerial != machine.serial) {
-    const std::array<std::uint32_t, 256> argb = HOST_ArgbColours(machine.registers.data());
+    const std::array<std::uint32_t, 256> argb = HOST_ArgbColours(machine.vga.registers.data());
     for (std::size_t i = 0; i < kScreenBytes; ++i) {
-      const std::uint32_t c = machine.mode == kModeGraphics ? argb[machine.video[i]] : 0xFF000000U;
+      const std::uint32_t c =
+          machine.vga.mode == kModeGraphics ? argb[machine.vga.video[i]] : 0xFF000000U;
       picture[i * 4] = static_cast<std::uint8_t>(c >> 16);
       picture[i * 4 + 1] = static_cast<std::uint8_t>(c >> 8);
       picture[i * 4 + 2] = static_cast<std::uint8_t>(c);
@@ -234,19 +233,18 @@ void WEB_PageHidden(int hidden) { WEB_SetHidden(hidden != 0); }
 // ---- the PC services -----------------------------------------------------------------
 
 void PC_SetVideoMode(std::uint8_t mode) {
-  machine.mode = mode;
-  machine.video.fill(0);
+  EMU_SetVideoMode(&machine.vga, mode);
   Changed();
 }
 
-std::uint8_t PC_VideoMode() { return machine.mode; }
+std::uint8_t PC_VideoMode() { return machine.vga.mode; }
 
 void PC_LoadColourRegisters(const std::uint8_t* table) {
-  for (std::size_t i = 0; i < machine.registers.size(); ++i) machine.registers[i] = table[i] & 0x3F;
+  EMU_LoadColourRegisters(&machine.vga, table);
   Changed();
 }
 
-const std::uint8_t* PC_ColourRegisters() { return machine.registers.data(); }
+const std::uint8_t* PC_ColourRegisters() { return machine.vga.registers.data(); }
 
 // The page shows the newest frame on its next animation frame; frames it
 // has no time for are not shown.
@@ -257,13 +255,13 @@ void PC_WriteVideoMemory(const std::uint8_t* pixels) {
     WaitWhileHidden();
     AwaitPace();
   }
-  std::memcpy(machine.video.data(), pixels, kScreenBytes);
+  std::memcpy(machine.vga.video.data(), pixels, kScreenBytes);
   ++machine.frames;
   Changed();
   if (machine.options.scripted) PresentScripted();
 }
 
-const std::uint8_t* PC_VideoMemory() { return machine.video.data(); }
+const std::uint8_t* PC_VideoMemory() { return machine.vga.video.data(); }
 
 // The retrace runs through the last two lines of every refresh period. A
 // poll that would repeat the previous answer waits until the bit changes:
