@@ -1,7 +1,10 @@
 #include "platform/host/pace.h"
 
+#include "platform/emu/machine.h"
+
 namespace {
 constexpr std::uint64_t kNanosecondsPerSecond = 1000000000;
+constexpr std::uint32_t kMaxRate = 100000;
 
 // The rate run's frame n is due at origin + n / rate seconds, computed
 // without accumulating rounding.
@@ -39,4 +42,34 @@ std::uint64_t HOST_PaceRate(HOST_Pace* pace, std::uint64_t now) {
     pace->rateFrames = 0;
   }
   return now > due ? now : due;
+}
+
+std::uint64_t HOST_PaceFrame(HOST_Pace* pace, std::uint64_t now) {
+  switch (pace->mode) {
+    case HOST_PaceMode::Display: {
+      const std::uint64_t dot = EMU_DotsAt(now);
+      const std::uint64_t at = HOST_PaceDisplay(pace, dot, kRefreshDots, kRetraceDots);
+      return at > dot ? EMU_NanosecondsOfDot(at) : now;
+    }
+    case HOST_PaceMode::Rate: return HOST_PaceRate(pace, now);
+    case HOST_PaceMode::Unlimited: break;
+  }
+  return now;
+}
+
+bool HOST_ParseSpeed(std::string_view text, HOST_PaceMode* mode, std::uint32_t* rate) {
+  if (text == "display" || text == "unlimited") {
+    *mode = text == "display" ? HOST_PaceMode::Display : HOST_PaceMode::Unlimited;
+    return true;
+  }
+  if (text.empty() || text.size() > 6) return false;
+  std::uint32_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  if (value < 1 || value > kMaxRate) return false;
+  *mode = HOST_PaceMode::Rate;
+  *rate = value;
+  return true;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 // How fast a host lets the emulated PC present frames (writes of video
 // memory). The game itself never knows: a write that comes too soon simply
@@ -38,3 +39,13 @@ std::uint64_t HOST_PaceDisplay(HOST_Pace* pace, std::uint64_t now, std::uint64_t
 // be presented. Frames come 1/rate s apart; a frame later than one interval
 // after its due time starts a new run from now.
 std::uint64_t HOST_PaceRate(HOST_Pace* pace, std::uint64_t now);
+
+// Either mode for a frame written at `now`, in the PC's nanoseconds, with
+// Display on the emulated VGA's dot clock: the moment the frame may be
+// presented (now itself when it need not wait).
+std::uint64_t HOST_PaceFrame(HOST_Pace* pace, std::uint64_t now);
+
+// A speed as the hosts' options spell it: "display", "unlimited" or a whole
+// number of frames a second from 1 to 100000. False, with nothing set, for
+// anything else.
+bool HOST_ParseSpeed(std::string_view text, HOST_PaceMode* mode, std::uint32_t* rate);

@@ -174,21 +174,9 @@ Clock::time_point TimeOfDot(std::uint64_t dot) {
 
 // A frame waits until the display's pace takes it.
 void AwaitPace() {
-  switch (machine.pace.mode) {
-    case HOST_PaceMode::Display: {
-      const std::uint64_t now = EMU_DotsAt(NanosecondsSinceStart());
-      const std::uint64_t at = HOST_PaceDisplay(&machine.pace, now, kRefreshDots, kRetraceDots);
-      if (at > now) std::this_thread::sleep_until(TimeOfDot(at));
-      break;
-    }
-    case HOST_PaceMode::Rate: {
-      const std::uint64_t now = NanosecondsSinceStart();
-      const std::uint64_t at = HOST_PaceRate(&machine.pace, now);
-      if (at > now) std::this_thread::sleep_until(Origin() + std::chrono::nanoseconds(at));
-      break;
-    }
-    case HOST_PaceMode::Unlimited: break;
-  }
+  const std::uint64_t now = NanosecondsSinceStart();
+  const std::uint64_t at = HOST_PaceFrame(&machine.pace, now);
+  if (at > now) std::this_thread::sleep_until(Origin() + std::chrono::nanoseconds(at));
 }
 }  // namespace
 

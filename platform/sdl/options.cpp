@@ -7,8 +7,6 @@
 #include "platform/sdl/window.h"
 
 namespace {
-constexpr std::uint32_t kMaxRate = 100000;
-
 constexpr const char* kUsage =
     "usage: starduel [--speed display|unlimited|N] [--fullscreen] [--no-grab] [--help]\n"
     "\n"
@@ -25,33 +23,6 @@ constexpr const char* kUsage =
     "\n"
     "In the window: Pause pauses and goes on, F11 toggles full screen, F12 saves a\n"
     "screenshot into the current folder.\n";
-
-// A whole number from 1 to kMaxRate, digits only.
-bool ParseRate(const char* text, std::uint32_t* rate) {
-  const std::size_t length = std::strlen(text);
-  if (length == 0 || length > 6) return false;
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    value = value * 10 + static_cast<std::uint32_t>(text[i] - '0');
-  }
-  if (value < 1 || value > kMaxRate) return false;
-  *rate = value;
-  return true;
-}
-
-bool ParseSpeed(const char* text, WINDOW_Options* options) {
-  if (std::strcmp(text, "display") == 0) {
-    options->pace = HOST_PaceMode::Display;
-  } else if (std::strcmp(text, "unlimited") == 0) {
-    options->pace = HOST_PaceMode::Unlimited;
-  } else if (ParseRate(text, &options->rate)) {
-    options->pace = HOST_PaceMode::Rate;
-  } else {
-    return false;
-  }
-  return true;
-}
 
 int Refuse(const std::string& problem) {
   std::fprintf(stderr, "starduel: %s\n%s", problem.c_str(), kUsage);
@@ -74,7 +45,7 @@ std::optional<int> WINDOW_ParseOptions(int argc, const char* const* argv, WINDOW
       const bool joined = arg != "--speed";
       if (!joined && i + 1 >= argc) return Refuse("--speed needs a value");
       const char* value = joined ? argv[i] + std::strlen("--speed=") : argv[++i];
-      if (!ParseSpeed(value, options))
+      if (!HOST_ParseSpeed(value, &options->pace, &options->rate))
         return Refuse(std::string("bad value for --speed: ") + value);
     } else {
       return Refuse("unknown option " + arg);

@@ -104,21 +104,9 @@ void SleepUntil(std::uint64_t nanoseconds) {
 
 // A frame waits until the display's pace takes it.
 void AwaitPace() {
-  switch (machine.pace.mode) {
-    case HOST_PaceMode::Display: {
-      const std::uint64_t now = EMU_DotsAt(NanosecondsSinceStart());
-      const std::uint64_t at = HOST_PaceDisplay(&machine.pace, now, kRefreshDots, kRetraceDots);
-      if (at > now) SleepUntil(EMU_NanosecondsOfDot(at));
-      break;
-    }
-    case HOST_PaceMode::Rate: {
-      const std::uint64_t now = NanosecondsSinceStart();
-      const std::uint64_t at = HOST_PaceRate(&machine.pace, now);
-      if (at > now) SleepUntil(at);
-      break;
-    }
-    case HOST_PaceMode::Unlimited: break;
-  }
+  const std::uint64_t now = NanosecondsSinceStart();
+  const std::uint64_t at = HOST_PaceFrame(&machine.pace, now);
+  if (at > now) SleepUntil(at);
   KeepPageResponsive();
 }
 

@@ -6,8 +6,6 @@
 #include "platform/web/web.h"
 
 namespace {
-constexpr std::uint32_t kMaxRate = 100000;
-
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -40,23 +38,10 @@ bool ParseCount(std::string_view text, std::uint32_t* value) {
   return error == std::errc() && end == text.data() + text.size() && !text.empty();
 }
 
-bool ParseSpeed(std::string_view text, WEB_Options* options) {
-  if (text == "display") {
-    options->pace = HOST_PaceMode::Display;
-  } else if (text == "unlimited") {
-    options->pace = HOST_PaceMode::Unlimited;
-  } else if (ParseCount(text, &options->rate) && options->rate >= 1 && options->rate <= kMaxRate) {
-    options->pace = HOST_PaceMode::Rate;
-  } else {
-    return false;
-  }
-  return true;
-}
-
 bool Apply(std::string_view name, const std::string& value, WEB_Options* options,
            std::string* error) {
   if (name == "speed") {
-    if (ParseSpeed(value, options)) return true;
+    if (HOST_ParseSpeed(value, &options->pace, &options->rate)) return true;
   } else if (name == "frames") {
     if (ParseCount(value, &options->frames)) return true;
   } else if (name == "frame-us") {
