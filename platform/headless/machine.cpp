@@ -96,15 +96,8 @@ void CheckQuit() {
 }
 
 void DeliverEvents(std::uint32_t frame) {
-  const auto& events = machine.options->events;
-  while (machine.nextEvent < events.size() && events[machine.nextEvent].frame <= frame) {
-    const HL_Event& e = events[machine.nextEvent++];
-    if (e.kind == HL_Event::Kind::Quit) {
-      machine.quitRequested = true;
-    } else {
-      HL_SendKey(e.key, e.kind == HL_Event::Kind::Down);
-    }
-  }
+  if (HL_PlayEvents(machine.options->events, &machine.nextEvent, frame))
+    machine.quitRequested = true;
 }
 
 bool Wanted(const std::optional<HL_FrameList>& list, std::uint32_t frame) {

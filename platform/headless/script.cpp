@@ -6,6 +6,7 @@
 
 #include "base/keys.h"
 #include "base/scancodes.h"
+#include "platform/emu/machine.h"
 
 namespace {
 HL_Key KeyOf(const PcKey& key) { return HL_Key{key.make, key.grey}; }
@@ -163,4 +164,17 @@ std::optional<HL_FrameList> HL_ParseFrameList(std::string_view text) {
     if (comma == std::string_view::npos) return list;
     text.remove_prefix(comma + 1);
   }
+}
+
+bool HL_PlayEvents(const std::vector<HL_Event>& events, std::size_t* next, std::uint32_t frame) {
+  bool quit = false;
+  while (*next < events.size() && events[*next].frame <= frame) {
+    const HL_Event& e = events[(*next)++];
+    if (e.kind == HL_Event::Kind::Quit) {
+      quit = true;
+    } else {
+      EMU_KeyEvent(EMU_Key{e.key.make, e.key.grey, 0}, e.kind == HL_Event::Kind::Down);
+    }
+  }
+  return quit;
 }

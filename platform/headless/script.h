@@ -29,6 +29,10 @@ struct HL_Event {
 std::optional<std::vector<HL_Event>> HL_ParseScript(std::string_view text, std::string* error);
 // The key of a name such as "Esc", "LCtrl", "KP8" or "0x1D".
 std::optional<HL_Key> HL_KeyByName(std::string_view name);
+// Plays the events of frames up to `frame`, from *next on, and moves *next
+// past them: a key's bytes go to the installed keyboard vector as a
+// keyboard sends them. True when a quit was among them.
+bool HL_PlayEvents(const std::vector<HL_Event>& events, std::size_t* next, std::uint32_t frame);
 
 struct HL_FrameList {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;  // inclusive

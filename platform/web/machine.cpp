@@ -120,15 +120,8 @@ std::uint32_t Ticks() {
 // ---- the scripted run, as the runner's machine ------------------------------------
 
 void DeliverEvents(std::uint32_t frame) {
-  const std::vector<HL_Event>& events = machine.options.script;
-  while (machine.nextEvent < events.size() && events[machine.nextEvent].frame <= frame) {
-    const HL_Event& e = events[machine.nextEvent++];
-    if (e.kind == HL_Event::Kind::Quit) {
-      machine.quitRequested = true;
-    } else {
-      EMU_KeyEvent(EMU_Key{e.key.make, e.key.grey, 0}, e.kind == HL_Event::Kind::Down);
-    }
-  }
+  if (HL_PlayEvents(machine.options.script, &machine.nextEvent, frame))
+    machine.quitRequested = true;
 }
 
 void CheckQuit() {
