@@ -84,6 +84,14 @@ bool HOST_PushHeld(std::int32_t push, bool held) {
   return push >= (held ? kHOST_PushRelease : kHOST_PushPress);
 }
 
+void HOST_PadPush(std::optional<std::size_t> slot, HOST_PadControl control, std::int32_t push,
+                  bool* held, std::uint64_t nowMs) {
+  const bool now = HOST_PushHeld(push, *held);
+  if (now == *held) return;
+  *held = now;
+  if (slot) HOST_PadInput(*slot, control, now, nowMs);
+}
+
 void HOST_PadInput(std::size_t slot, HOST_PadControl control, bool down, std::uint64_t nowMs) {
   if (slot >= kHOST_Pads) return;
   HOST_PadsFollowOwner();

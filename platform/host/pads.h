@@ -106,6 +106,12 @@ constexpr std::uint64_t kHOST_RepeatIntervalMs = 100;
 // The control of the controller in the slot went down or up at nowMs (a
 // host clock in milliseconds).
 void HOST_PadInput(std::size_t slot, HOST_PadControl control, bool down, std::uint64_t nowMs);
+// A stick's or trigger's push towards the control's side: *held follows it
+// through the dead zone, and a change reaches the PC when the controller has
+// a slot. One waiting for a slot keeps its pushes, so that one held when it
+// takes the slot does nothing until it is let go.
+void HOST_PadPush(std::optional<std::size_t> slot, HOST_PadControl control, std::int32_t push,
+                  bool* held, std::uint64_t nowMs);
 // The controller left the slot: every key it held is let go.
 void HOST_PadDetach(std::size_t slot);
 // While blocked (the host paused) no control reaches the PC. Blocking lets

@@ -137,11 +137,8 @@ void Button(const SDL_ControllerButtonEvent& event, std::uint64_t nowMs) {
 
 // A push towards one side, through the dead zone: the control follows it.
 void Push(Controller& controller, HOST_PadControl control, std::int32_t push, std::uint64_t nowMs) {
-  bool& held = controller.pushed[static_cast<std::size_t>(control)];
-  const bool now = HOST_PushHeld(push, held);
-  if (now == held) return;
-  held = now;
-  if (controller.slot) HOST_PadInput(*controller.slot, control, now, nowMs);
+  HOST_PadPush(controller.slot, control, push,
+               &controller.pushed[static_cast<std::size_t>(control)], nowMs);
 }
 
 // The sticks' axes run from -32768 (left, up) to 32767, the triggers' from

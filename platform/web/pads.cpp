@@ -68,14 +68,8 @@ std::int32_t Push(double value) {
   return static_cast<std::int32_t>(std::clamp(value, -1.0, 1.0) * 32767.0);
 }
 
-// A controller waiting for a slot keeps its state, so that a control held
-// when it takes the slot does nothing until it is let go and pressed again.
 void Pushed(Controller& c, HOST_PadControl control, std::int32_t push, std::uint64_t nowMs) {
-  bool& held = c.pushed[static_cast<std::size_t>(control)];
-  const bool now = HOST_PushHeld(push, held);
-  if (now == held) return;
-  held = now;
-  if (c.slot) HOST_PadInput(*c.slot, control, now, nowMs);
+  HOST_PadPush(c.slot, control, push, &c.pushed[static_cast<std::size_t>(control)], nowMs);
 }
 }  // namespace
 
