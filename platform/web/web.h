@@ -48,7 +48,9 @@ struct WEB_Options {
 };
 // Parses the query of the page's address ("speed=unlimited",
 // "script=<key script>&frames=N&frame-us=N", "memory=BYTES", with
-// %-escapes and + for a blank); on a bad one returns nothing and sets error to a message naming it.
+// %-escapes and + for a blank); every other option is ignored, whatever its
+// value. On a bad value of one of these returns nothing and sets error to a
+// message naming it.
 std::optional<WEB_Options> WEB_ParseOptions(std::string_view query, std::string* error);
 
 // ---- the machine (machine.cpp) ---------------------------------------------------
