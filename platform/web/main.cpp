@@ -20,6 +20,8 @@ extern "C" int WEB_HostKey(const char* code, const char* key, int down) {
   pcKey->layoutChar = WEB_LayoutChar(key != nullptr ? key : "");
   if (down == 0) {
     EMU_SourceKey(EMU_KeySource::Keyboard, *pcKey, false);
+  } else if (WEB_Still()) {
+    // Pressed during a pause: not the program's; its release does nothing.
   } else if (EMU_SourceHolds(EMU_KeySource::Keyboard, *pcKey)) {
     // A key already down that comes again is the host's typematic repeat.
     EMU_SourceRepeat(EMU_KeySource::Keyboard, *pcKey);
