@@ -43,7 +43,7 @@ bool ParseCount(std::string_view text, std::uint32_t* value) {
 }
 
 constexpr std::array<std::string_view, 5> kOwnOptions = {"speed", "frames", "frame-us", "memory",
-                                                        "script"};
+                                                         "script"};
 
 bool IsOwn(std::string_view name) {
   return std::find(kOwnOptions.begin(), kOwnOptions.end(), name) != kOwnOptions.end();

@@ -251,7 +251,8 @@
         // The program could not be made ready (a browser without what it
         // needs); the reason is for the developer console.
         console.error('starduel: the program did not start:', what);
-        showFailure('The game could not be started in this browser.');
+        showFailure('The game could not be started in this browser. Reload the page to try ' +
+          'again; if that does not help, try another browser.');
         return;
       }
       appendConsole('starduel: the page stopped: ' + what + '\n');

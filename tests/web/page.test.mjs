@@ -6,6 +6,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import { cpSync, mkdtempSync, readFileSync, rmSync, truncateSync, unlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -350,7 +351,16 @@ test('a missing, short, broken-off or damaged file: its message in place of the 
       const size = readFileSync(join(dir, 'starduel.wasm')).length;
       writeFileSync(join(dir, 'starduel.wasm'), Buffer.alloc(size, 0x5a));
     },
+    // Garbage that the list of files vouches for: the browser refuses it.
+    'listed-bad-wasm': (dir) => {
+      const wasm = Buffer.alloc(readFileSync(join(dir, 'starduel.wasm')).length, 0x5a);
+      writeFileSync(join(dir, 'starduel.wasm'), wasm);
+      const sums = JSON.parse(readFileSync(join(dir, 'files.json'), 'utf8'));
+      sums['starduel.wasm'].sha256 = createHash('sha256').update(wasm).digest('hex');
+      writeFileSync(join(dir, 'files.json'), JSON.stringify(sums));
+    },
     'no-js': (dir) => unlinkSync(join(dir, 'starduel.js')),
+    'bad-js': (dir) => writeFileSync(join(dir, 'starduel.js'), 'var Module = ('),
     'no-sums': (dir) => unlinkSync(join(dir, 'files.json')),
   };
   for (const [name, spoil] of Object.entries(damage)) {
@@ -365,7 +375,9 @@ test('a missing, short, broken-off or damaged file: its message in place of the 
     { name: 'cut-data', text: /\(starduel\.data: the download broke off\)/ },
     { name: 'no-wasm', text: /^The game's program could not be loaded \(starduel\.wasm: the server does not have it\)/ },
     { name: 'bad-wasm', text: /\(starduel\.wasm: it arrived damaged\)/ },
+    { name: 'listed-bad-wasm', text: /^The game could not be started in this browser\./ },
     { name: 'no-js', text: /^The game's program could not be loaded \(starduel\.js: / },
+    { name: 'bad-js', text: /\(starduel\.js: it arrived damaged\)/ },
     { name: 'no-sums', text: /^The list of the game's files could not be loaded \(files\.json: / },
   ];
   try {
@@ -375,7 +387,7 @@ test('a missing, short, broken-off or damaged file: its message in place of the 
       await page.waitForFunction(() => window.starduel && starduel.failed !== null, null, { timeout: 10000 });
       const text = await page.textContent('#ended-text');
       assert.match(text, c.text, c.name);
-      assert.match(text, /Reload the page to try again/, c.name);
+      assert.match(text, /Reload the page/, c.name);
       assert.ok(await page.isVisible('#ended'), `${c.name}: the message`);
       for (const hidden of ['#stage', '#fullscreen', '#pause', '#status']) {
         assert.equal(await page.isVisible(hidden), false, `${c.name}: ${hidden} hidden`);
