@@ -309,7 +309,10 @@
       throw failure(name, 'the server could not be reached');
     }
     if (response.status === 404) throw failure(name, 'the server does not have it');
-    if (!response.ok) throw failure(name, `the server answered ${response.status} ${response.statusText}`);
+    if (!response.ok) {
+      const answer = `${response.status} ${response.statusText}`.trim();
+      throw failure(name, `the server answered ${answer}`);
+    }
     try {
       return await response.arrayBuffer();
     } catch (e) {
@@ -351,13 +354,15 @@
     return sums;
   }
 
-  // The program's loader; it defines Module.ccall when it has run.
-  function loadScript(name) {
+  // The program's loader; it defines Module.ccall when it has run through.
+  // stopped is the reason the page stopped it with, if it did.
+  function loadScript(name, stopped) {
     return new Promise((resolveScript, reject) => {
       const script = document.createElement('script');
       script.src = name;
       script.onload = () => {
-        if (typeof Module.ccall === 'function') resolveScript();
+        if (stopped.reason) reject(stopped.reason);
+        else if (typeof Module.ccall === 'function') resolveScript();
         else reject(failure(name, 'it arrived damaged'));
       };
       script.onerror = () => reject(failure(name, 'the server does not have it, or it could not be reached'));
@@ -375,11 +380,17 @@
       downloadChecked('starduel.wasm', sums),
     ]);
     Module.wasmBinary = wasm;
+    // The loader asks for its data with the size it was built with; data of
+    // another build stops it before it starts.
+    const stopped = { reason: null };
     Module.getPreloadedPackage = (name, size) => {
-      if (size !== data.byteLength) throw failure('starduel.data', 'it does not belong to this program');
+      if (size !== data.byteLength) {
+        stopped.reason = failure('starduel.data', 'it belongs to another version of the game');
+        throw stopped.reason;
+      }
       return data;
     };
-    await loadScript('starduel.js');
+    await loadScript('starduel.js', stopped);
   }
 
   load().catch((e) => {

@@ -195,9 +195,10 @@ test('the Pause key and the button pause a match: the clock stands still, then c
   await page.keyboard.down('ArrowUp');
   await until(page, 'the key held', (s) => s.keysHeld.includes(kUp));
   const serial = await page.evaluate(() => Module._WEB_PictureSerial());
+  const title = await page.title();
   await page.keyboard.press('Pause');
   assert.equal(await page.evaluate(() => starduel.paused), true);
-  assert.equal(await page.title(), 'Starduel (paused)');
+  assert.equal(await page.title(), `${title} (paused)`);
   assert.equal(await page.textContent('#pause'), 'Play on');
   // The mark: a new picture, dimmed to half (the top row holds no bright
   // component), with the dark box in the middle, and the canvas shows it.
@@ -216,7 +217,7 @@ test('the Pause key and the button pause a match: the clock stands still, then c
   await page.click('#pause');
   const resumedAt = Date.now();
   assert.equal(await page.evaluate(() => starduel.paused), false);
-  assert.equal(await page.title(), 'Starduel');
+  assert.equal(await page.title(), title);
   await checkGoesOn(page, 'the button', paused, resumedAt);
   const on = await page.evaluate(() => starduel.stateLine());
   assert.deepEqual(on.keysHeld, [], 'a key pressed during the pause stays without effect');
@@ -239,7 +240,7 @@ test('losing the focus lets go of the keys and pauses until the focus is back', 
   await page.evaluate(() => window.dispatchEvent(new Event('blur')));
   const after = await until(page, 'the keys let go', (s) => s.keysHeld.length === 0, 2000);
   assert.equal(after.kbdInstalled, 1, 'still in the match');
-  assert.equal(await page.title(), 'Starduel (paused)');
+  assert.match(await page.title(), / \(paused\)$/);
   await page.keyboard.up('ArrowUp');
   await page.keyboard.up('ControlLeft');
   const paused = await checkStandsStill(page, 'without the focus', 1500);
@@ -337,6 +338,12 @@ test('a missing, short, broken-off or damaged file: its message in place of the 
   // Copies of the site, each with one file damaged, under one server; the
   // download that breaks off is the server's.
   const broken = join(work, 'broken');
+  // files.json made to vouch for the file's new body.
+  const relist = (dir, name, body) => {
+    const sums = JSON.parse(readFileSync(join(dir, 'files.json'), 'utf8'));
+    sums[name] = { bytes: body.length, sha256: createHash('sha256').update(body).digest('hex') };
+    writeFileSync(join(dir, 'files.json'), JSON.stringify(sums));
+  };
   const damage = {
     'no-data': (dir) => unlinkSync(join(dir, 'starduel.data')),
     'short-data': (dir) => truncateSync(join(dir, 'starduel.data'), 5000),
@@ -355,9 +362,13 @@ test('a missing, short, broken-off or damaged file: its message in place of the 
     'listed-bad-wasm': (dir) => {
       const wasm = Buffer.alloc(readFileSync(join(dir, 'starduel.wasm')).length, 0x5a);
       writeFileSync(join(dir, 'starduel.wasm'), wasm);
-      const sums = JSON.parse(readFileSync(join(dir, 'files.json'), 'utf8'));
-      sums['starduel.wasm'].sha256 = createHash('sha256').update(wasm).digest('hex');
-      writeFileSync(join(dir, 'files.json'), JSON.stringify(sums));
+      relist(dir, 'starduel.wasm', wasm);
+    },
+    // Data of another build, listed as such: the loader knows its own size.
+    'foreign-data': (dir) => {
+      const body = Buffer.concat([readFileSync(join(dir, 'starduel.data')), Buffer.alloc(16)]);
+      writeFileSync(join(dir, 'starduel.data'), body);
+      relist(dir, 'starduel.data', body);
     },
     'no-js': (dir) => unlinkSync(join(dir, 'starduel.js')),
     'bad-js': (dir) => writeFileSync(join(dir, 'starduel.js'), 'var Module = ('),
@@ -376,6 +387,7 @@ test('a missing, short, broken-off or damaged file: its message in place of the 
     { name: 'no-wasm', text: /^The game's program could not be loaded \(starduel\.wasm: the server does not have it\)/ },
     { name: 'bad-wasm', text: /\(starduel\.wasm: it arrived damaged\)/ },
     { name: 'listed-bad-wasm', text: /^The game could not be started in this browser\./ },
+    { name: 'foreign-data', text: /\(starduel\.data: it belongs to another version of the game\)/ },
     { name: 'no-js', text: /^The game's program could not be loaded \(starduel\.js: / },
     { name: 'bad-js', text: /\(starduel\.js: it arrived damaged\)/ },
     { name: 'no-sums', text: /^The list of the game's files could not be loaded \(files\.json: / },
