@@ -252,7 +252,7 @@ void WEB_PageHidden(int hidden) { WEB_SetHidden(hidden != 0); }
 // Only a program that shows its graphics pauses (as the window), so the
 // Pause key does nothing in text mode.
 void WEB_TogglePause() {
-  if (machine.vga.mode != kModeGraphics || machine.options.scripted) return;
+  if (machine.vga.mode != kModeGraphics) return;
   machine.pauseKey = !machine.pauseKey;
   FollowStill();
 }

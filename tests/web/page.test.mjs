@@ -52,7 +52,9 @@ async function open(query = '') {
   page.on('pageerror', (e) => errors.push(e.message));
   page.errors = errors;
   await page.goto(server.url + query);
-  await page.waitForFunction(() => window.starduel && (starduel.running || starduel.ended !== null));
+  await page.waitForFunction(() => window.starduel &&
+    (starduel.running || starduel.ended !== null || starduel.failed !== null));
+  assert.equal(await page.evaluate(() => starduel.failed), null, 'the page loads');
   return page;
 }
 
