@@ -19,7 +19,14 @@ TEST(WebOptions, AcceptsAndRefusesQueries) {
       {"speed=fast", "bad value 'fast' for speed"},
       {"frames=", "bad value '' for frames"},
       {"frames=12x", "bad value '12x' for frames"},
-      {"colour=red", "unknown option 'colour'"},
+      // Options of other sites' links are ignored, however they are encoded;
+      // a bad value of one of the page's own still stops it.
+      {"fbclid=IwAR0x&utm_source=news", nullptr},
+      {"utm_campaign=%zz&ref=50%", nullptr},
+      {"colour&=red&Speed=fast", nullptr},
+      {"fbclid=x&speed=fast", "bad value 'fast' for speed"},
+      {"speed", "bad value '' for speed"},
+      {"memory=%4", "bad escape in the value of memory"},
       {"script=10+tap+Bogus", "script line 1: unknown key 'Bogus'"},
       {"script=5%20tap%2", "bad escape in the value of script"},
       {"script=%zz", "bad escape in the value of script"},
@@ -57,6 +64,10 @@ TEST(WebOptions, ReadsThePaceAndTheScriptedRun) {
   EXPECT_EQ(options->script[2].frame, 7U);
   EXPECT_EQ(options->script[2].key.make, 0x1D);
   EXPECT_TRUE(options->script[2].key.grey);
+
+  options = WEB_ParseOptions("utm_source=x&speed=unlimited&fbclid=%zz", &error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_EQ(options->pace, HOST_PaceMode::Unlimited);
 
   options = WEB_ParseOptions("memory=4000", &error);
   ASSERT_TRUE(options);

@@ -1,6 +1,7 @@
 // The browser's PC as the program sees it. Its clock is the page's, less
-// the time the page was hidden: a VGA display at 70.0863 Hz for the retrace
-// bit and the BIOS tick count, and the window's pace for presented frames.
+// the time the PC stood still (the page hidden or paused): a VGA display at
+// 70.0863 Hz for the retrace bit and the BIOS tick count, and the window's
+// pace for presented frames.
 // Every wait suspends the program until the page's timer or message wakes
 // it; a program that never waits is still suspended every few milliseconds,
 // so that the page goes on drawing and taking keys. A scripted run replaces
@@ -12,6 +13,7 @@
 #include "platform/emu/key_sources.h"
 #include "platform/host/argb.h"
 #include "platform/host/pads.h"
+#include "platform/host/pause_mark.h"
 #include "platform/web/web.h"
 
 namespace {
@@ -24,7 +26,7 @@ constexpr double kYieldEveryMs = 8.0;
 // Waits shorter than this are spent polling the clock: a page's timer does
 // not wake sooner than about a millisecond.
 constexpr double kShortestSleepMs = 1.0;
-constexpr double kHiddenPollMs = 100.0;
+constexpr double kStillPollMs = 100.0;
 constexpr double kKeyPollMs = 4.0;
 
 struct StopRun {};  // a scripted run's --frames, or a key no event can give
@@ -36,12 +38,19 @@ struct Machine {
   std::uint32_t serial = 0;  // changes with every new picture
   std::optional<bool> lastRetracePoll;
   HOST_Pace pace;
-  // The page's clock, in milliseconds: when the PC started, how long it was
-  // hidden before, and since when it is hidden now.
+  // The page's clock, in milliseconds: when the PC started, how long it
+  // stood still before, and since when it stands still now.
   double start = 0;
-  double hiddenTotal = 0;
-  double hiddenSince = 0;
+  double stillTotal = 0;
+  double stillSince = 0;
+  // The PC stands still while the page is hidden or paused. A pause is
+  // asked for by the Pause key (or the page's button) or by the page's loss
+  // of the focus; it holds only while the program shows its graphics.
   bool hidden = false;
+  bool pauseKey = false;
+  bool away = false;
+  bool paused = false;
+  bool still = false;
   double lastYield = 0;
   // The scripted run's virtual clock and its next script event.
   std::uint64_t clock = 0;
@@ -51,6 +60,7 @@ struct Machine {
 };
 Machine machine;
 
+std::array<std::uint32_t, kScreenBytes> argbPicture{};
 std::array<std::uint8_t, kScreenBytes * 4> picture{};
 std::uint32_t pictureSerial = ~0U;  // the serial the picture was made for
 std::string stateLine;
@@ -59,10 +69,10 @@ void Changed() { ++machine.serial; }
 
 // ---- the page's clock ----------------------------------------------------------
 
-// The PC's own time: the page's clock less the time it was hidden.
+// The PC's own time: the page's clock less the time it stood still.
 std::uint64_t NanosecondsSinceStart() {
-  const double now = machine.hidden ? machine.hiddenSince : WEB_Now();
-  const double ms = now - machine.start - machine.hiddenTotal;
+  const double now = machine.still ? machine.stillSince : WEB_Now();
+  const double ms = now - machine.start - machine.stillTotal;
   return ms > 0 ? static_cast<std::uint64_t>(ms * kNanosecondsPerMs) : 0;
 }
 
@@ -71,17 +81,43 @@ void Yield() {
   machine.lastYield = WEB_Now();
 }
 
-// While the page is hidden the program sleeps and its clock stands still.
-void WaitWhileHidden() {
-  while (machine.hidden) {
-    WEB_Sleep(kHiddenPollMs);
+// While the page is hidden or paused the program sleeps and its clock
+// stands still.
+void WaitWhileStill() {
+  while (machine.still) {
+    WEB_Sleep(kStillPollMs);
     machine.lastYield = WEB_Now();
   }
 }
 
+// Stops or restarts the PC's clocks as the page is hidden or paused. A
+// scripted run does not pause: its keys and its clock are the script's, so
+// neither the page's keys nor its focus reach it. Stopping lets go of every
+// key the keyboard and the controllers hold; keys pressed while the PC
+// stands still do not reach it.
+void FollowStill() {
+  const bool paused = !machine.options.scripted && machine.vga.mode == kModeGraphics &&
+                      (machine.pauseKey || machine.away);
+  if (paused != machine.paused) {
+    machine.paused = paused;
+    Changed();  // the picture gains or loses the paused mark
+  }
+  const bool still = machine.hidden || paused;
+  if (still == machine.still) return;
+  const double now = WEB_Now();
+  if (still) {
+    machine.stillSince = now;
+    EMU_SourceReleaseAll(EMU_KeySource::Keyboard);
+  } else {
+    machine.stillTotal += now - machine.stillSince;
+  }
+  machine.still = still;
+  HOST_PadsBlock(still);
+}
+
 // Lets the page run when the program has not waited for a while.
 void KeepPageResponsive() {
-  WaitWhileHidden();
+  WaitWhileStill();
   if (WEB_Now() - machine.lastYield >= kYieldEveryMs) Yield();
 }
 
@@ -89,7 +125,7 @@ void KeepPageResponsive() {
 // page's timer while it is far, then polling the clock.
 void SleepUntil(std::uint64_t nanoseconds) {
   for (;;) {
-    WaitWhileHidden();
+    WaitWhileStill();
     const std::uint64_t now = NanosecondsSinceStart();
     if (now >= nanoseconds) return;
     const double ms = static_cast<double>(nanoseconds - now) / kNanosecondsPerMs;
@@ -147,7 +183,9 @@ const char* const kNoKeyMessage = "the program waits for a key that no script ev
 // ---- the page's side ----------------------------------------------------------------
 
 int WEB_RunProgram(const WEB_Options& options) {
-  const bool hidden = machine.hidden;  // the page may be hidden from the start
+  // The page may be hidden or without the focus from the start.
+  const bool hidden = machine.hidden;
+  const bool away = machine.away;
   machine = Machine{};
   machine.options = options;
   machine.pace.mode = options.scripted ? HOST_PaceMode::Unlimited : options.pace;
@@ -157,7 +195,8 @@ int WEB_RunProgram(const WEB_Options& options) {
   machine.start = WEB_Now();
   machine.lastYield = machine.start;
   machine.hidden = hidden;
-  machine.hiddenSince = machine.start;
+  machine.away = away;
+  FollowStill();
   if (options.scripted) DeliverEvents(0);
   int status = 0;
   try {
@@ -171,17 +210,11 @@ int WEB_RunProgram(const WEB_Options& options) {
 }
 
 void WEB_SetHidden(bool hidden) {
-  if (hidden == machine.hidden) return;
-  const double now = WEB_Now();
-  if (hidden) {
-    machine.hiddenSince = now;
-    EMU_SourceReleaseAll(EMU_KeySource::Keyboard);
-  } else {
-    machine.hiddenTotal += now - machine.hiddenSince;
-  }
   machine.hidden = hidden;
-  HOST_PadsBlock(hidden);
+  FollowStill();
 }
+
+bool WEB_Still() { return machine.still; }
 
 extern "C" {
 const char* WEB_StateLine() {
@@ -191,10 +224,16 @@ const char* WEB_StateLine() {
 
 const std::uint8_t* WEB_TakePicture() {
   if (pictureSerial != machine.serial) {
-    const std::array<std::uint32_t, 256> argb = HOST_ArgbColours(machine.vga.registers.data());
+    if (machine.vga.mode == kModeGraphics) {
+      HOST_ToArgb(machine.vga.video.data(), machine.vga.registers.data(), argbPicture.data());
+    } else {
+      argbPicture.fill(0xFF000000U);
+    }
+    if (machine.paused) {
+      HOST_DrawPauseMark(argbPicture.data(), kScreenWidth, kScreenWidth, kScreenHeight);
+    }
     for (std::size_t i = 0; i < kScreenBytes; ++i) {
-      const std::uint32_t c =
-          machine.vga.mode == kModeGraphics ? argb[machine.vga.video[i]] : 0xFF000000U;
+      const std::uint32_t c = argbPicture[i];
       picture[i * 4] = static_cast<std::uint8_t>(c >> 16);
       picture[i * 4 + 1] = static_cast<std::uint8_t>(c >> 8);
       picture[i * 4 + 2] = static_cast<std::uint8_t>(c);
@@ -209,12 +248,29 @@ std::uint32_t WEB_PictureSerial() { return machine.serial; }
 std::uint32_t WEB_FramesPresented() { return machine.frames; }
 int WEB_InMatch() { return EMU_BiosOwnsKeyboard() ? 0 : 1; }
 void WEB_PageHidden(int hidden) { WEB_SetHidden(hidden != 0); }
+
+// Only a program that shows its graphics pauses (as the window), so the
+// Pause key does nothing in text mode.
+void WEB_TogglePause() {
+  if (machine.vga.mode != kModeGraphics) return;
+  machine.pauseKey = !machine.pauseKey;
+  FollowStill();
+}
+
+void WEB_PageFocused(int focused) {
+  machine.away = focused == 0;
+  FollowStill();
+}
+
+int WEB_Paused() { return machine.paused ? 1 : 0; }
 }
 
 // ---- the PC services -----------------------------------------------------------------
 
 void PC_SetVideoMode(std::uint8_t mode) {
   EMU_SetVideoMode(&machine.vga, mode);
+  if (mode != kModeGraphics) machine.pauseKey = false;
+  FollowStill();  // a page without the focus pauses once it shows graphics
   Changed();
 }
 
@@ -233,7 +289,7 @@ void PC_WriteVideoMemory(const std::uint8_t* pixels) {
   if (machine.options.scripted) {
     CheckQuit();
   } else {
-    WaitWhileHidden();
+    WaitWhileStill();
     AwaitPace();
   }
   std::memcpy(machine.vga.video.data(), pixels, kScreenBytes);
@@ -282,7 +338,7 @@ std::uint16_t PC_ReadKeyStroke() {
     throw StopRun{};
   }
   for (;;) {
-    WaitWhileHidden();
+    WaitWhileStill();
     if (const auto stroke = EMU_TakeKeyStroke()) return *stroke;
     WEB_Sleep(kKeyPollMs);
     machine.lastYield = WEB_Now();

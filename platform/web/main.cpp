@@ -17,6 +17,9 @@ extern "C" int WEB_HostKey(const char* code, const char* key, int down) {
   std::optional<EMU_Key> pcKey = WEB_KeyOfCode(code != nullptr ? code : "");
   if (!pcKey) return 0;
   if (scripted) return 1;
+  // A key pressed during a pause is not the program's; its release then
+  // lets go of nothing.
+  if (down != 0 && WEB_Still()) return 1;
   pcKey->layoutChar = WEB_LayoutChar(key != nullptr ? key : "");
   if (down == 0) {
     EMU_SourceKey(EMU_KeySource::Keyboard, *pcKey, false);

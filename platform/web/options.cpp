@@ -1,6 +1,10 @@
 // The page's options, from the query of its address: speed=display|unlimited|N
 // as the window's --speed, and for tests the runner's key script with its
-// frames and frame time, and its emulated free memory.
+// frames and frame time, and its emulated free memory. Every other option is
+// left alone: links shared through other sites carry their own (a click id,
+// a campaign's name), and those must not keep the game from starting.
+#include <algorithm>
+#include <array>
 #include <charconv>
 
 #include "platform/web/web.h"
@@ -38,6 +42,13 @@ bool ParseCount(std::string_view text, std::uint32_t* value) {
   return error == std::errc() && end == text.data() + text.size() && !text.empty();
 }
 
+constexpr std::array<std::string_view, 5> kOwnOptions = {"speed", "frames", "frame-us", "memory",
+                                                         "script"};
+
+bool IsOwn(std::string_view name) {
+  return std::find(kOwnOptions.begin(), kOwnOptions.end(), name) != kOwnOptions.end();
+}
+
 bool Apply(std::string_view name, const std::string& value, WEB_Options* options,
            std::string* error) {
   if (name == "speed") {
@@ -54,9 +65,6 @@ bool Apply(std::string_view name, const std::string& value, WEB_Options* options
     options->scripted = true;
     options->script = std::move(*events);
     return true;
-  } else {
-    *error = "unknown option '" + std::string(name) + "'";
-    return false;
   }
   *error = "bad value '" + value + "' for " + std::string(name);
   return false;
@@ -73,6 +81,8 @@ std::optional<WEB_Options> WEB_ParseOptions(std::string_view query, std::string*
     if (item.empty()) continue;
     const std::size_t equals = item.find('=');
     const std::string_view name = item.substr(0, equals);
+    // Another's option is not read at all, so its value's encoding is its own.
+    if (!IsOwn(name)) continue;
     const auto value =
         Unescape(equals == std::string_view::npos ? std::string_view{} : item.substr(equals + 1));
     if (!value) {

@@ -1,19 +1,23 @@
-// The page around the program (platform/web): draws its newest frame on
-// each animation frame, forwards the keys, focus and visibility, reads the
-// game controllers, offers full screen, and shows the program's text and
-// its end. window.starduel is what the page's tests read.
+// The page around the program (platform/web): loads and checks the game's
+// files, draws its newest frame on each animation frame, forwards the keys,
+// focus and visibility, pauses, reads the game controllers, offers full
+// screen, and shows the program's text, its end, or why it could not start.
+// window.starduel is what the page's tests read.
 'use strict';
 
 (function () {
   const kWidth = 320;
   const kHeight = 200;
   const kBrowserKeys = new Set(['F5', 'F11', 'F12']); // reload, full screen, tools
+  const kTitle = document.title;
 
   const screen = document.getElementById('screen');
   const stage = document.getElementById('stage');
   const consoleText = document.getElementById('console');
   const status = document.getElementById('status');
   const ended = document.getElementById('ended');
+  const again = document.getElementById('again');
+  const pauseButton = document.getElementById('pause');
 
   // The picture at 320 by 200, then enlarged by whole factors with each
   // pixel copied, then scaled to its 4:3 place with linear filtering.
@@ -29,6 +33,9 @@
   const state = {
     running: false,
     ended: null, // the exit status once the program has ended
+    failed: null, // why the game could not be loaded or started
+    paused: false,
+    away: false, // the page has lost the focus
     shownSerial: -1,
     drawn: 0, // animation frames that drew a new picture
     size: '',
@@ -39,6 +46,8 @@
     stateLines: [], // a scripted run's state line of every frame
     console: '',
     get ended() { return state.ended; },
+    get failed() { return state.failed; },
+    get paused() { return state.paused; },
     get running() { return state.running; },
     get drawn() { return state.drawn; },
     stateLine() { return JSON.parse(Module.UTF8ToString(Module._WEB_StateLine())); },
@@ -127,13 +136,47 @@
   }
 
   function animationFrame() {
-    if (state.running) readPads();
+    if (state.running) {
+      readPads();
+      followPause();
+    }
     draw();
     requestAnimationFrame(animationFrame);
   }
 
+  // The title and the button say whether the program is paused; going on
+  // wakes the program at once rather than at its next look.
+  function followPause() {
+    const paused = state.running && Module._WEB_Paused() === 1;
+    if (paused === state.paused) return;
+    state.paused = paused;
+    document.title = paused ? kTitle + ' (paused)' : kTitle;
+    pauseButton.textContent = paused ? 'Play on' : 'Pause';
+    pauseButton.setAttribute('aria-pressed', paused ? 'true' : 'false');
+    if (!paused && Module.wakeEarly) Module.wakeEarly();
+  }
+
+  function togglePause() {
+    if (!state.running) return;
+    Module._WEB_TogglePause();
+    followPause();
+  }
+
+  function onFocus(focused) {
+    state.away = !focused;
+    if (!state.running) return;
+    if (!focused) Module._WEB_ReleaseHostKeys();
+    Module._WEB_PageFocused(focused ? 1 : 0);
+    followPause();
+  }
+
   function onKey(event, down) {
     if (!state.running || kBrowserKeys.has(event.code)) return;
+    if (event.code === 'Pause') {
+      if (down && !event.repeat) togglePause();
+      event.preventDefault();
+      return;
+    }
     const ours = Module.ccall('WEB_HostKey', 'number', ['string', 'string', 'number'],
                               [event.code, event.key, down ? 1 : 0]);
     if (ours) event.preventDefault();
@@ -142,6 +185,8 @@
   function onEnded(code) {
     state.running = false;
     state.ended = code;
+    state.paused = false;
+    document.title = kTitle;
     status.textContent = '';
     document.getElementById('ended-text').textContent = code === 0
       ? 'The program has ended.'
@@ -156,7 +201,8 @@
 
   window.addEventListener('keydown', (e) => onKey(e, true));
   window.addEventListener('keyup', (e) => onKey(e, false));
-  window.addEventListener('blur', () => { if (state.running) Module._WEB_ReleaseHostKeys(); });
+  window.addEventListener('blur', () => onFocus(false));
+  window.addEventListener('focus', () => onFocus(true));
   document.addEventListener('visibilitychange', () => {
     if (!state.running) return;
     Module._WEB_PageHidden(document.hidden ? 1 : 0);
@@ -182,7 +228,16 @@
       navigator.keyboard.unlock();
     }
   });
-  document.getElementById('again').addEventListener('click', () => location.reload());
+  pauseButton.addEventListener('click', (e) => {
+    e.currentTarget.blur(); // Space and Enter are the game's, not the button's
+    togglePause();
+  });
+  // After a bad option of the address the page starts again without them;
+  // else it loads afresh as it was.
+  again.addEventListener('click', () => {
+    if (state.ended === 2) location.assign(location.pathname);
+    else location.reload();
+  });
 
   window.Module = {
     arguments: [location.search.replace(/^\?/, '')],
@@ -192,6 +247,14 @@
     print: (text) => appendConsole(text + '\n'),
     printErr: (text) => console.warn(text),
     onAbort: (what) => {
+      if (!state.running) {
+        // The program could not be made ready (a browser without what it
+        // needs); the reason is for the developer console.
+        console.error('starduel: the program did not start:', what);
+        showFailure('The game could not be started in this browser. Reload the page to try ' +
+          'again; if that does not help, try another browser.');
+        return;
+      }
       appendConsole('starduel: the page stopped: ' + what + '\n');
       onEnded(1);
     },
@@ -200,7 +263,191 @@
       state.running = true;
       status.textContent = '';
       Module._WEB_PageHidden(document.hidden ? 1 : 0);
+      Module._WEB_PageFocused(state.away ? 0 : 1);
       requestAnimationFrame(animationFrame);
     },
   };
+
+  // ---- loading ---------------------------------------------------------------
+
+  // The game could not start: the reason in place of the picture, the
+  // controls that need the game gone, and a reload offered.
+  function showFailure(text) {
+    if (state.failed !== null || state.ended !== null) return;
+    state.failed = text;
+    status.textContent = '';
+    document.getElementById('ended-text').textContent = text;
+    again.textContent = 'Reload the page';
+    ended.hidden = false;
+    stage.hidden = true;
+    document.getElementById('controls').hidden = true;
+  }
+
+  // What each file is to a player, for the messages.
+  const kFileWords = {
+    'files.json': 'The list of the game\'s files',
+    'starduel.data': 'The game\'s data (its pictures and weapon table)',
+    'starduel.wasm': 'The game\'s program',
+    'starduel.js': 'The game\'s program',
+  };
+
+  class LoadFailure extends Error {}
+
+  function failure(name, reason) {
+    return new LoadFailure(`${kFileWords[name]} could not be loaded (${name}: ${reason}). ` +
+      'Reload the page to try again; if that does not help, the game is incomplete on this site.');
+  }
+
+  // A file of the site as an ArrayBuffer; a missing file, a server's error
+  // and a download broken off each fail with their reason.
+  async function download(name) {
+    let response;
+    try {
+      response = await fetch(name);
+    } catch (e) {
+      console.error(`starduel: ${name}:`, e);
+      throw failure(name, 'the server could not be reached');
+    }
+    if (response.status === 404) throw failure(name, 'the server does not have it');
+    if (!response.ok) {
+      const answer = `${response.status} ${response.statusText}`.trim();
+      throw failure(name, `the server answered ${answer}`);
+    }
+    try {
+      return await response.arrayBuffer();
+    } catch (e) {
+      console.error(`starduel: ${name}:`, e);
+      throw failure(name, 'the download broke off');
+    }
+  }
+
+  // A file that must have the size and SHA-256 the build wrote for it.
+  async function downloadChecked(name, sums) {
+    const body = await download(name);
+    const expected = sums[name];
+    if (body.byteLength < expected.bytes) {
+      throw failure(name, `only ${body.byteLength} of its ${expected.bytes} bytes arrived`);
+    }
+    if (body.byteLength !== expected.bytes) {
+      throw failure(name, `${body.byteLength} bytes arrived instead of ${expected.bytes}`);
+    }
+    if (sha256(new Uint8Array(body)) !== expected.sha256) {
+      throw failure(name, 'it arrived damaged');
+    }
+    return body;
+  }
+
+  async function readSums() {
+    const text = new TextDecoder().decode(await download('files.json'));
+    let sums;
+    try {
+      sums = JSON.parse(text);
+    } catch {
+      throw failure('files.json', 'it arrived damaged');
+    }
+    for (const name of ['starduel.data', 'starduel.wasm']) {
+      const entry = sums && sums[name];
+      if (!entry || !Number.isInteger(entry.bytes) || typeof entry.sha256 !== 'string') {
+        throw failure('files.json', 'it arrived damaged');
+      }
+    }
+    return sums;
+  }
+
+  // The program's loader; it defines Module.ccall when it has run through.
+  // stopped is the reason the page stopped it with, if it did.
+  function loadScript(name, stopped) {
+    return new Promise((resolveScript, reject) => {
+      const script = document.createElement('script');
+      script.src = name;
+      script.onload = () => {
+        if (stopped.reason) reject(stopped.reason);
+        else if (typeof Module.ccall === 'function') resolveScript();
+        else reject(failure(name, 'it arrived damaged'));
+      };
+      script.onerror = () => reject(failure(name, 'the server does not have it, or it could not be reached'));
+      document.body.appendChild(script);
+    });
+  }
+
+  // The data and the program are downloaded and checked first, then handed
+  // to the program's loader, which would otherwise fetch them itself and
+  // take a missing or short file without a word.
+  async function load() {
+    const sums = await readSums();
+    const [data, wasm] = await Promise.all([
+      downloadChecked('starduel.data', sums),
+      downloadChecked('starduel.wasm', sums),
+    ]);
+    Module.wasmBinary = wasm;
+    // The loader asks for its data with the size it was built with; data of
+    // another build stops it before it starts.
+    const stopped = { reason: null };
+    Module.getPreloadedPackage = (name, size) => {
+      if (size !== data.byteLength) {
+        stopped.reason = failure('starduel.data', 'it belongs to another version of the game');
+        throw stopped.reason;
+      }
+      return data;
+    };
+    await loadScript('starduel.js', stopped);
+  }
+
+  load().catch((e) => {
+    if (!(e instanceof LoadFailure)) console.error(e);
+    showFailure(e instanceof LoadFailure ? e.message : 'The game could not be loaded. Reload the page to try again.');
+  });
+
+  // ---- SHA-256 (FIPS 180-4), for the files' checks on any page, secure or not ----
+
+  const kSha256K = new Uint32Array([
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
+  ]);
+
+  // The digest of the bytes as 64 lower-case hex digits.
+  function sha256(bytes) {
+    const bits = bytes.length * 8;
+    const blocks = Math.ceil((bytes.length + 9) / 64);
+    const padded = new Uint8Array(blocks * 64);
+    padded.set(bytes);
+    padded[bytes.length] = 0x80;
+    const view = new DataView(padded.buffer);
+    view.setUint32(padded.length - 8, Math.floor(bits / 0x100000000));
+    view.setUint32(padded.length - 4, bits >>> 0);
+    const digest = new Uint32Array([0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                    0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19]);
+    const w = new Uint32Array(64);
+    const rotr = (x, n) => (x >>> n) | (x << (32 - n));
+    for (let block = 0; block < blocks; block++) {
+      for (let i = 0; i < 16; i++) w[i] = view.getUint32(block * 64 + i * 4);
+      for (let i = 16; i < 64; i++) {
+        const s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >>> 3);
+        const s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >>> 10);
+        w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+      }
+      let [a, b, c, d, e, f, g, h] = digest;
+      for (let i = 0; i < 64; i++) {
+        const t1 = h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) +
+          kSha256K[i] + w[i];
+        const t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+        h = g;
+        g = f;
+        f = e;
+        e = (d + t1) >>> 0;
+        d = c;
+        c = b;
+        b = a;
+        a = (t1 + t2) >>> 0;
+      }
+      [a, b, c, d, e, f, g, h].forEach((x, i) => { digest[i] += x; });
+    }
+    return Array.from(digest, (x) => x.toString(16).padStart(8, '0')).join('');
+  }
 })();

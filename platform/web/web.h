@@ -30,7 +30,8 @@ void WEB_Yield();
 void WEB_Console(const char* text, std::size_t length);
 // A scripted run's state line of the frame just presented (no line end).
 void WEB_RecordState(const char* line, std::size_t length);
-// The program has ended with the status.
+// The program has ended with the status: 2 when the page's address has a bad
+// value of one of its options, as the runner's usage error.
 void WEB_Ended(int status);
 }
 
@@ -48,7 +49,9 @@ struct WEB_Options {
 };
 // Parses the query of the page's address ("speed=unlimited",
 // "script=<key script>&frames=N&frame-us=N", "memory=BYTES", with
-// %-escapes and + for a blank); on a bad one returns nothing and sets error to a message naming it.
+// %-escapes and + for a blank); every other option is ignored, whatever its
+// value. On a bad value of one of these returns nothing and sets error to a
+// message naming it.
 std::optional<WEB_Options> WEB_ParseOptions(std::string_view query, std::string* error);
 
 // ---- the machine (machine.cpp) ---------------------------------------------------
@@ -58,6 +61,9 @@ int WEB_RunProgram(const WEB_Options& options);
 // The page is hidden: every held key and control is let go and the PC's
 // clocks stand still until it is shown again.
 void WEB_SetHidden(bool hidden);
+// The PC stands still (the page hidden or paused): keys pressed now are not
+// the program's.
+bool WEB_Still();
 // No controller in a slot (a fresh machine).
 void WEB_ResetPads();
 
@@ -89,6 +95,15 @@ int WEB_HostKey(const char* code, const char* key, int down);
 // The page lost the focus: every key the keyboard holds is let go.
 void WEB_ReleaseHostKeys();
 void WEB_PageHidden(int hidden);
+// The page's pause, as the window's: the Pause key or the page's button
+// toggles it, and the page pauses while it has lost the focus, until it has
+// it again. While paused the PC stands still as while hidden, and the
+// picture is the last frame with the paused mark (platform/host/pause_mark.h),
+// under a new serial. Only a program in graphics mode pauses, and a scripted
+// run not at all.
+void WEB_TogglePause();
+void WEB_PageFocused(int focused);
+int WEB_Paused();
 // A controller of the Gamepad API with the standard mapping, as the page
 // reads it on each animation frame: bit i of buttons for buttons[i]
 // pressed, the left stick (axes 0 and 1, -1 to 1) and the right trigger

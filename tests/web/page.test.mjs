@@ -6,7 +6,8 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createHash } from 'node:crypto';
+import { cpSync, mkdtempSync, readFileSync, rmSync, truncateSync, unlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -51,7 +52,9 @@ async function open(query = '') {
   page.on('pageerror', (e) => errors.push(e.message));
   page.errors = errors;
   await page.goto(server.url + query);
-  await page.waitForFunction(() => window.starduel && (starduel.running || starduel.ended !== null));
+  await page.waitForFunction(() => window.starduel &&
+    (starduel.running || starduel.ended !== null || starduel.failed !== null));
+  assert.equal(await page.evaluate(() => starduel.failed), null, 'the page loads');
   return page;
 }
 
@@ -165,7 +168,72 @@ test('a quick match played with both pilots\' keys to a ship destroyed, then Esc
   await page.close();
 });
 
-test('keys held when the page loses the focus are let go', kLimit, async () => {
+// The page's pause: the state line stands still for the measured time, and
+// afterwards the tick count goes on from where it stood.
+async function checkStandsStill(page, what, ms) {
+  const paused = await page.evaluate(() => starduel.stateLine());
+  await page.waitForTimeout(ms);
+  const later = await page.evaluate(() => starduel.stateLine());
+  for (const member of ['frame', 'ticks', 'roundClock']) {
+    assert.equal(later[member], paused[member], `${what}: ${member} stands still for ${ms} ms`);
+  }
+  assert.deepEqual(later.keysHeld, [], `${what}: no key held`);
+  return paused;
+}
+
+async function checkGoesOn(page, what, paused, resumedAt) {
+  const on = await until(page, `${what}: frames again`, (s) => s.frame > paused.frame + 30);
+  const seconds = (Date.now() - resumedAt) / 1000;
+  const ticks = on.ticks - paused.ticks;
+  assert.ok(ticks > 0 && ticks <= seconds * 18.21 + 2,
+    `${what}: ${ticks} ticks in ${seconds.toFixed(2)} s after going on`);
+  assert.ok(paused.roundClock - on.roundClock <= Math.ceil(seconds) + 1, `${what}: the round clock`);
+  assert.equal(on.kbdInstalled, 1, `${what}: still in the match`);
+}
+
+test('the Pause key and the button pause a match: the clock stands still, then counts on', kLimit, async () => {
+  const page = await open();
+  await startQuickMatch(page);
+  await page.keyboard.down('ArrowUp');
+  await until(page, 'the key held', (s) => s.keysHeld.includes(kUp));
+  const serial = await page.evaluate(() => Module._WEB_PictureSerial());
+  const title = await page.title();
+  await page.keyboard.press('Pause');
+  assert.equal(await page.evaluate(() => starduel.paused), true);
+  assert.equal(await page.title(), `${title} (paused)`);
+  assert.equal(await page.textContent('#pause'), 'Play on');
+  // The mark: a new picture, dimmed to half (the top row holds no bright
+  // component), with the dark box in the middle, and the canvas shows it.
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  assert.notEqual(await page.evaluate(() => Module._WEB_PictureSerial()), serial);
+  const picture = await page.evaluate(() => starduel.picture());
+  assert.ok(picture.slice(0, 320 * 4).every((v, i) => i % 4 === 3 || v <= 0x7f), 'dimmed');
+  const middle = (100 * 320 + 160) * 4 - 40 * 4;
+  assert.deepEqual(picture.slice(middle, middle + 3), [0x10, 0x10, 0x18], 'the box');
+  assert.deepEqual(await page.evaluate(() => starduel.shown()), picture, 'the canvas shows it');
+  // Keys pressed during the pause are not the game's: Esc would end the match.
+  await page.keyboard.up('ArrowUp');
+  await page.keyboard.press('Escape', { delay: 60 });
+  await page.keyboard.down('KeyD');
+  const paused = await checkStandsStill(page, 'the Pause key', 1500);
+  await page.click('#pause');
+  const resumedAt = Date.now();
+  assert.equal(await page.evaluate(() => starduel.paused), false);
+  assert.equal(await page.title(), title);
+  await checkGoesOn(page, 'the button', paused, resumedAt);
+  const on = await page.evaluate(() => starduel.stateLine());
+  assert.deepEqual(on.keysHeld, [], 'a key pressed during the pause stays without effect');
+  await page.keyboard.up('KeyD');
+  // The key pauses again and goes on again.
+  await page.keyboard.press('Pause');
+  await checkStandsStill(page, 'the Pause key again', 300);
+  await page.keyboard.press('Pause');
+  await until(page, 'frames after the second pause', (s) => s.frame > on.frame + 30);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('losing the focus lets go of the keys and pauses until the focus is back', kLimit, async () => {
   const page = await open();
   await startQuickMatch(page);
   await page.keyboard.down('ArrowUp');
@@ -174,6 +242,20 @@ test('keys held when the page loses the focus are let go', kLimit, async () => {
   await page.evaluate(() => window.dispatchEvent(new Event('blur')));
   const after = await until(page, 'the keys let go', (s) => s.keysHeld.length === 0, 2000);
   assert.equal(after.kbdInstalled, 1, 'still in the match');
+  assert.match(await page.title(), / \(paused\)$/);
+  await page.keyboard.up('ArrowUp');
+  await page.keyboard.up('ControlLeft');
+  const paused = await checkStandsStill(page, 'without the focus', 1500);
+  await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+  await checkGoesOn(page, 'the focus back', paused, Date.now());
+  // A pause of the key outlasts the focus's return; only the key ends it.
+  await page.keyboard.press('Pause');
+  await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+  await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+  assert.equal(await page.evaluate(() => starduel.paused), true, 'still paused by the key');
+  await checkStandsStill(page, 'the key\'s pause', 300);
+  await page.keyboard.press('Pause');
+  assert.equal(await page.evaluate(() => starduel.paused), false);
   // Closing the tab during a match (Ctrl+W) asks first: the page's guard
   // cancels beforeunload (headless Chromium shows no dialog to observe).
   const guarded = () => page.evaluate(() => {
@@ -236,6 +318,112 @@ test('a hidden page stands still: no frames, no ticks', kLimit, async () => {
   // The clock went on from where it stood: 10 frames take less than a second.
   assert.ok(shown.ticks - later.ticks < 18, `ticks ${later.ticks} then ${shown.ticks}`);
   await page.close();
+});
+
+test('options of other sites\' links are ignored; a bad one of the page\'s own starts again without them', kLimit, async () => {
+  const page = await open('?fbclid=x&utm_source=y&utm_campaign=%zz');
+  await startQuickMatch(page); // the title menu, and keys that reach the game
+  assert.deepEqual(page.errors, []);
+  await page.close();
+
+  const bad = await open('?fbclid=x&speed=fast');
+  await bad.waitForFunction(() => starduel.ended !== null);
+  assert.equal(await bad.evaluate(() => starduel.ended), 2);
+  assert.match(await bad.textContent('#console'), /bad value 'fast' for speed/);
+  await bad.click('#again');
+  await bad.waitForFunction(() => window.starduel && starduel.running && starduel.frames() > 5);
+  assert.equal(await bad.evaluate(() => location.search), '');
+  await bad.close();
+});
+
+test('a missing, short, broken-off or damaged file: its message in place of the picture', kLimit, async () => {
+  // Copies of the site, each with one file damaged, under one server; the
+  // download that breaks off is the server's.
+  const broken = join(work, 'broken');
+  // files.json made to vouch for the file's new body.
+  const relist = (dir, name, body) => {
+    const sums = JSON.parse(readFileSync(join(dir, 'files.json'), 'utf8'));
+    sums[name] = { bytes: body.length, sha256: createHash('sha256').update(body).digest('hex') };
+    writeFileSync(join(dir, 'files.json'), JSON.stringify(sums));
+  };
+  const damage = {
+    'no-data': (dir) => unlinkSync(join(dir, 'starduel.data')),
+    'short-data': (dir) => truncateSync(join(dir, 'starduel.data'), 5000),
+    'bad-data': (dir) => {
+      const body = readFileSync(join(dir, 'starduel.data'));
+      body[9000] ^= 0x40;
+      writeFileSync(join(dir, 'starduel.data'), body);
+    },
+    'cut-data': () => {},
+    'no-wasm': (dir) => unlinkSync(join(dir, 'starduel.wasm')),
+    'bad-wasm': (dir) => {
+      const size = readFileSync(join(dir, 'starduel.wasm')).length;
+      writeFileSync(join(dir, 'starduel.wasm'), Buffer.alloc(size, 0x5a));
+    },
+    // Garbage that the list of files vouches for: the browser refuses it.
+    'listed-bad-wasm': (dir) => {
+      const wasm = Buffer.alloc(readFileSync(join(dir, 'starduel.wasm')).length, 0x5a);
+      writeFileSync(join(dir, 'starduel.wasm'), wasm);
+      relist(dir, 'starduel.wasm', wasm);
+    },
+    // Data of another build, listed as such: the loader knows its own size.
+    'foreign-data': (dir) => {
+      const body = Buffer.concat([readFileSync(join(dir, 'starduel.data')), Buffer.alloc(16)]);
+      writeFileSync(join(dir, 'starduel.data'), body);
+      relist(dir, 'starduel.data', body);
+    },
+    'no-js': (dir) => unlinkSync(join(dir, 'starduel.js')),
+    'bad-js': (dir) => writeFileSync(join(dir, 'starduel.js'), 'var Module = ('),
+    'no-sums': (dir) => unlinkSync(join(dir, 'files.json')),
+  };
+  for (const [name, spoil] of Object.entries(damage)) {
+    cpSync(site, join(broken, name), { recursive: true });
+    spoil(join(broken, name));
+  }
+  const brokenServer = await startServer(broken, 0, { breakOff: { '/cut-data/starduel.data': 4096 } });
+  const cases = [
+    { name: 'no-data', text: /^The game's data .* could not be loaded \(starduel\.data: the server does not have it\)/ },
+    { name: 'short-data', text: /\(starduel\.data: only 5000 of its 17784 bytes arrived\)/ },
+    { name: 'bad-data', text: /\(starduel\.data: it arrived damaged\)/ },
+    { name: 'cut-data', text: /\(starduel\.data: the download broke off\)/ },
+    { name: 'no-wasm', text: /^The game's program could not be loaded \(starduel\.wasm: the server does not have it\)/ },
+    { name: 'bad-wasm', text: /\(starduel\.wasm: it arrived damaged\)/ },
+    { name: 'listed-bad-wasm', text: /^The game could not be started in this browser\./ },
+    { name: 'foreign-data', text: /\(starduel\.data: it belongs to another version of the game\)/ },
+    { name: 'no-js', text: /^The game's program could not be loaded \(starduel\.js: / },
+    { name: 'bad-js', text: /\(starduel\.js: it arrived damaged\)/ },
+    { name: 'no-sums', text: /^The list of the game's files could not be loaded \(files\.json: / },
+  ];
+  try {
+    for (const c of cases) {
+      const page = await browser.newPage({ viewport: { width: 1000, height: 900 } });
+      await page.goto(`${brokenServer.url}${c.name}/`);
+      await page.waitForFunction(() => window.starduel && starduel.failed !== null, null, { timeout: 10000 });
+      const text = await page.textContent('#ended-text');
+      assert.match(text, c.text, c.name);
+      assert.match(text, /Reload the page/, c.name);
+      assert.ok(await page.isVisible('#ended'), `${c.name}: the message`);
+      for (const hidden of ['#stage', '#fullscreen', '#pause', '#status']) {
+        assert.equal(await page.isVisible(hidden), false, `${c.name}: ${hidden} hidden`);
+      }
+      assert.equal(await page.textContent('#again'), 'Reload the page');
+      assert.doesNotMatch(await page.textContent('body'), /TypeError|Error:/, c.name);
+      if (process.env.STARDUEL_SCREENSHOTS) {
+        await page.screenshot({ path: join(process.env.STARDUEL_SCREENSHOTS, `${c.name}.png`) });
+      }
+      await page.close();
+    }
+    // Once the file is there again, the offered reload plays.
+    const page = await browser.newPage();
+    await page.goto(`${brokenServer.url}no-data/`);
+    await page.waitForFunction(() => starduel.failed !== null);
+    cpSync(join(site, 'starduel.data'), join(broken, 'no-data', 'starduel.data'));
+    await page.click('#again');
+    await page.waitForFunction(() => window.starduel && starduel.running && starduel.frames() > 5);
+    await page.close();
+  } finally {
+    await brokenServer.close();
+  }
 });
 
 test('a fatal stop\'s message is shown on the page', kLimit, async () => {
