@@ -3,10 +3,9 @@
 // colours the display shows, colour 0 transparent, centred in a square PNG.
 //
 //   ship_icon SHIPS.txt SIZE OUT.png
-#include <png.h>
-
 #include <cstdio>
 #include <exception>
+#include <png.h>
 #include <string>
 #include <vector>
 

@@ -53,7 +53,8 @@ std::uint16_t PC_FileOpenRead(const char* name, PC_File* file) {
   std::uint16_t result = Open(name, "rb", file);
   // Only a bare name that is not in the current folder at all is looked for
   // in the fallback; any other failure (access denied, too many files) stands.
-  if (result == 2 && !readFallback.empty() && name[0] != '\0' && std::strchr(name, '/') == nullptr) {
+  if (result == 2 && !readFallback.empty() && name[0] != '\0' &&
+      std::strchr(name, '/') == nullptr) {
     result = Open((readFallback + "/" + name).c_str(), "rb", file);
   }
   // A directory opens on the host but cannot be read as a file under DOS.

@@ -2,10 +2,10 @@
 // Otherwise it is the user's own folder, where what the game writes (its log,
 // the screenshots) goes, and the data files come from the folder found beside
 // the program: an install's share/starduel, or a build tree's data/.
-#include <SDL.h>
 #include <pwd.h>
 #include <unistd.h>
 
+#include <SDL.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
