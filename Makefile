@@ -13,7 +13,7 @@
 # make package  builds the Debian package starduel_*.deb into build-package/
 #
 # Each installs the Debian packages it misses first (scripts/install-deps.sh):
-# make run, install and package only what the game's build needs.
+# make run and install only what the game's build needs.
 BUILD ?= build
 FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
@@ -34,13 +34,16 @@ PREFIX ?= /usr/local
 CMAKE_OWN = -G Ninja -DSTARDUEL_WERROR=ON
 
 # The set of packages the goals need: everything for the tests, the page's
-# compiler for the page, the bench's tools for the bench, else the game's build.
+# compiler for the page, the bench's tools for the bench, dpkg-shlibdeps for
+# the package, else the game's build.
 ifneq ($(filter test test-% fuzz fuzz-build soak release,$(MAKECMDGOALS)),)
 DEPS_SET = test
 else ifneq ($(filter web serve-web,$(MAKECMDGOALS)),)
 DEPS_SET = web
 else ifneq ($(filter bench,$(MAKECMDGOALS)),)
 DEPS_SET = bench
+else ifneq ($(filter package,$(MAKECMDGOALS)),)
+DEPS_SET = package
 else
 DEPS_SET = run
 endif

@@ -2,10 +2,11 @@
 # Installs the Debian/Ubuntu packages a part of the work needs, only those
 # that are missing; through sudo when not root.
 #
-#   install-deps.sh [run|web|bench|test]   installs the set (default: run)
-#   install-deps.sh --list SET             prints the set, one package a line
+#   install-deps.sh [run|package|web|bench|test]   installs the set (default: run)
+#   install-deps.sh --list SET                     prints the set, one package a line
 #
 #   run    building the game and playing it in a window (make run, make install)
+#   package  that and dpkg-shlibdeps for the package's dependencies (make package)
 #   web    that and the browser page's compiler (make web)
 #   bench  that and the frame bench with its plot (make bench)
 #   test   everything make test runs: the page and its browser, the sanitizer
@@ -16,12 +17,13 @@
 set -eu
 
 run=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev console-setup-linux)
+package=(dpkg-dev)
 web=(emscripten nodejs)
 bench=(libbenchmark-dev gnuplot-nox)
 test=(
   clang clang-format clang-tidy libgtest-dev libgmock-dev libx11-dev
   xvfb xauth xdotool imagemagick openbox valgrind
-  desktop-file-utils appstream dpkg-dev
+  desktop-file-utils appstream
   chromium
 )
 
@@ -29,11 +31,12 @@ test=(
 packages() {
   case "$1" in
     run) printf '%s\n' "${run[@]}" ;;
+    package) printf '%s\n' "${run[@]}" "${package[@]}" ;;
     web) printf '%s\n' "${run[@]}" "${web[@]}" ;;
     bench) printf '%s\n' "${run[@]}" "${bench[@]}" ;;
-    test) printf '%s\n' "${run[@]}" "${web[@]}" "${bench[@]}" "${test[@]}" ;;
+    test) printf '%s\n' "${run[@]}" "${package[@]}" "${web[@]}" "${bench[@]}" "${test[@]}" ;;
     *)
-      echo "install-deps.sh: unknown set '$1' (run, web, bench or test)" >&2
+      echo "install-deps.sh: unknown set '$1' (run, package, web, bench or test)" >&2
       return 2
       ;;
   esac
@@ -41,14 +44,14 @@ packages() {
 
 if [ "${1:-}" = "--list" ]; then
   [ $# -eq 2 ] || {
-    echo "usage: install-deps.sh --list run|web|bench|test" >&2
+    echo "usage: install-deps.sh --list run|package|web|bench|test" >&2
     exit 2
   }
   packages "$2"
   exit
 fi
 [ $# -le 1 ] || {
-  echo "usage: install-deps.sh [run|web|bench|test]" >&2
+  echo "usage: install-deps.sh [run|package|web|bench|test]" >&2
   exit 2
 }
 set_name=${1:-run}
