@@ -3,6 +3,7 @@
 // colours the display shows, colour 0 transparent, centred in a square PNG.
 //
 //   ship_icon SHIPS.txt SIZE OUT.png
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <png.h>
@@ -16,7 +17,8 @@ namespace {
 constexpr std::uint32_t kMaxSize = 1024;
 
 std::vector<std::uint8_t> DrawIcon(const ImageFile& ship, std::uint32_t size) {
-  if (ship.frames.empty()) Fail("the ship has no frame");
+  if (ship.frames.empty() || ship.frames.front().size() != ship.FrameBytes())
+    Fail("the ship has no whole first frame");
   const std::uint32_t side = std::max(ship.width, ship.height);
   const std::uint32_t scale = size / side;
   if (scale == 0) Fail("an icon of " + std::to_string(size) + " pixels is smaller than the ship");

@@ -9,13 +9,13 @@
 
 namespace {
 constexpr const char* kUsage =
-    "usage: starduel [--data DIR] [--speed display|unlimited|N] [--fullscreen] [--no-grab]\n"
-    "                [--help]\n"
+    "usage: starduel [--data DIR] [--speed display|unlimited|N] [--fullscreen]\n"
+    "                [--no-grab] [--help]\n"
     "\n"
-    "Starts the game in a window. It runs in the user's folder $XDG_DATA_HOME/starduel\n"
-    "(~/.local/share/starduel), made when missing, where it writes SHIPS.LOG and F12's\n"
-    "screenshots; the data files it does not find there it reads from the installed\n"
-    "ones.\n"
+    "Starts the game in a window. It runs in the user's folder\n"
+    "$XDG_DATA_HOME/starduel (~/.local/share/starduel), made when missing, and\n"
+    "writes SHIPS.LOG and F12's screenshots there; the data files it does not\n"
+    "find there it reads from the installed ones.\n"
     "\n"
     "  --data DIR         runs in the folder DIR instead, which holds the data files\n"
     "                     and takes what the game writes\n"
