@@ -29,7 +29,7 @@ std::optional<int> WINDOW_ParseOptions(int argc, const char* const* argv, WINDOW
 // Enters the folder the emulated PC runs in and sets its read fallback: the
 // --data folder alone, or the user's own folder (made when missing) with
 // the data files found beside the program as fallback. On failure says why
-// in error and changes nothing.
+// in error; the program must not start then.
 bool WINDOW_EnterFolder(const WINDOW_Options& options, std::string* error);
 
 // What the display shows: a copy of the emulated PC's video state.
