@@ -1,13 +1,19 @@
-# make run    builds the game and starts it in a window (ARGS: its options)
-# make test   builds everything and runs every test: the test suite, the
-#             browser page's tests in a headless Chromium, then a second build
-#             with AddressSanitizer and UndefinedBehaviorSanitizer that runs
-#             the suite again and each fuzzer for 60 seconds
-# make fuzz   builds the fuzzers and runs each for FUZZ_SECONDS (default 60)
-# make soak   the soak test at full length: SOAK_FRAMES (default 1,000,000)
-# make bench  builds the frame bench, runs it and redraws docs/performance.png
-# make web    builds the game as a browser page into build-web/ (a static folder)
+# make run      builds the game and starts it in a window (ARGS: its options)
+# make test     builds everything and runs every test: the test suite, the
+#               browser page's tests in a headless Chromium, a Release build,
+#               then a second build with AddressSanitizer and
+#               UndefinedBehaviorSanitizer that runs the suite again and each
+#               fuzzer for 60 seconds
+# make fuzz     builds the fuzzers and runs each for FUZZ_SECONDS (default 60)
+# make soak     the soak test at full length: SOAK_FRAMES (default 1,000,000)
+# make bench    builds the frame bench, runs it and redraws docs/performance.png
+# make web      builds the game as a browser page into build-web/ (a static folder)
 # make serve-web  builds it and serves it on 127.0.0.1 (WEB_PORT, default 8070)
+# make install  installs the game under PREFIX (default /usr/local)
+# make package  builds the Debian package starduel_*.deb into build-package/
+#
+# Each installs the Debian packages it misses first (scripts/install-deps.sh):
+# make run and install only what the game's build needs.
 BUILD ?= build
 FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
@@ -21,33 +27,54 @@ WEB_PORT ?= 8070
 # Debian's emcc needs Debian's own node modules (acorn) on node's path.
 EMSDK_NODE_PATH ?= /usr/share/nodejs
 WEB_TEST_MODULES = tests/web/node_modules/.package-lock.json
+RELEASE_BUILD ?= build-release
+PACKAGE_BUILD ?= build-package
+PREFIX ?= /usr/local
+# Our own builds treat warnings as errors.
+CMAKE_OWN = -G Ninja -DSTARDUEL_WERROR=ON
 
-.PHONY: all deps configure build run test test-web test-sanitized fuzz-build fuzz soak bench web serve-web clean
+# The set of packages the goals need: everything for the tests, the page's
+# compiler for the page, the bench's tools for the bench, dpkg-shlibdeps for
+# the package, else the game's build.
+ifneq ($(filter test test-% fuzz fuzz-build soak release,$(MAKECMDGOALS)),)
+DEPS_SET = test
+else ifneq ($(filter web serve-web,$(MAKECMDGOALS)),)
+DEPS_SET = web
+else ifneq ($(filter bench,$(MAKECMDGOALS)),)
+DEPS_SET = bench
+else ifneq ($(filter package,$(MAKECMDGOALS)),)
+DEPS_SET = package
+else
+DEPS_SET = run
+endif
+
+.PHONY: all deps configure build run test test-web test-sanitized release fuzz-build fuzz soak bench web serve-web install package clean
 
 all: build
 
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh $(DEPS_SET)
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja
+	@cmake -S . -B $(BUILD) $(CMAKE_OWN)
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	cd $(BUILD)/data && ../starduel $(ARGS)
+	$(BUILD)/starduel --data $(BUILD)/data $(ARGS)
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 	@$(MAKE) --no-print-directory test-web
+	@$(MAKE) --no-print-directory release
 	@$(MAKE) --no-print-directory test-sanitized
 	scripts/run-fuzzers.sh $(FUZZ_BUILD) $(TEST_FUZZ_SECONDS)
 
 # The page, built with Emscripten from the native build's data files and ROM
 # font, and its tests in a headless Chromium against the runner.
 web: build
-	@NODE_PATH=$(EMSDK_NODE_PATH) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja \
+	@NODE_PATH=$(EMSDK_NODE_PATH) emcmake cmake -S . -B $(WEB_BUILD) $(CMAKE_OWN) \
 	  -DCMAKE_BUILD_TYPE=Release -DSTARDUEL_NATIVE_BUILD=$(abspath $(BUILD)) \
 	  -DSTARDUEL_WEB_SITE=$(abspath $(WEB)) >/dev/null
 	@NODE_PATH=$(EMSDK_NODE_PATH) cmake --build $(WEB_BUILD) -j $(JOBS)
@@ -68,9 +95,15 @@ test-web: web $(WEB_TEST_MODULES)
 test-sanitized: fuzz-build
 	ctest --test-dir $(FUZZ_BUILD) --output-on-failure -j $(JOBS) -E '^(format|tidy|window_.*)$$'
 
+# The Release configuration, all of it with warnings as errors, so that the
+# optimiser's warnings are ours to see before a packager's.
+release: deps
+	@cmake -S . -B $(RELEASE_BUILD) $(CMAKE_OWN) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(RELEASE_BUILD) -j $(JOBS)
+
 # One clang build with the sanitizers serves the fuzzers and the sanitized suite.
 fuzz-build: deps
-	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DSTARDUEL_FUZZ=ON -DSTARDUEL_WINDOW=OFF -DSTARDUEL_BENCH=OFF
+	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_OWN) -DSTARDUEL_FUZZ=ON -DSTARDUEL_WINDOW=OFF -DSTARDUEL_BENCH=OFF
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
 fuzz: fuzz-build
@@ -83,5 +116,15 @@ soak: build
 bench: build
 	bench/plot.sh $(BUILD)
 
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Release build for /usr, packed by CPack.
+package: deps
+	@cmake -S . -B $(PACKAGE_BUILD) $(CMAKE_OWN) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_INSTALL_PREFIX=/usr -DSTARDUEL_TESTS=OFF -DSTARDUEL_BENCH=OFF >/dev/null
+	@cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	cd $(PACKAGE_BUILD) && cpack -G DEB
+
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD) $(WEB) $(WEB_BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(WEB) $(WEB_BUILD) $(RELEASE_BUILD) $(PACKAGE_BUILD)

@@ -159,8 +159,8 @@ start_game() {
   if ! mkdir -p "$work/run" || ! cp -R "$build/data/." "$work/run/"; then
     fail "cannot copy the data folder"
   fi
-  (cd "$work/run" && STARDUEL_FRAME_TIMES="$frames" exec "$game" "${game_options[@]}" \
-    >"$work/game.out" 2>"$work/game.err") &
+  (cd "$work/run" && STARDUEL_FRAME_TIMES="$frames" exec "$game" --data "$work/run" \
+    "${game_options[@]}" >"$work/game.out" 2>"$work/game.err") &
   game_pid=$!
   local deadline=$((SECONDS + kWait))
   window=""

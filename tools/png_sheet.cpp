@@ -63,9 +63,14 @@ std::vector<std::uint8_t> InsertText(const std::vector<std::uint8_t>& png, std::
   chunk.insert(chunk.end(), body.begin(), body.end());
   Append32(chunk,
            static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
-  std::vector<std::uint8_t> out(png.begin(), png.begin() + ihdrEnd);
-  out.insert(out.end(), chunk.begin(), chunk.end());
-  out.insert(out.end(), png.begin() + ihdrEnd, png.end());
+  if (png.size() < ihdrEnd) Fail("PNG too short for a text chunk after its header");
+  // Copied into a vector of the final size: growing one by inserts inlines
+  // a reallocation path that GCC 12 at -O3 misreads as copying out of bounds.
+  std::vector<std::uint8_t> out(png.size() + chunk.size());
+  const auto split = png.begin() + static_cast<std::ptrdiff_t>(ihdrEnd);
+  auto at = std::copy(png.begin(), split, out.begin());
+  at = std::copy(chunk.begin(), chunk.end(), at);
+  std::copy(split, png.end(), at);
   return out;
 }
 

@@ -1,13 +1,17 @@
-// DOS file handles over the host's files, by name in the current directory.
+// DOS file handles over the host's files, by name in the current directory;
+// reads of a bare name missing there may come from the host's fallback folder.
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "platform/emu/machine.h"
 
 namespace {
 constexpr std::size_t kHandles = 16;
 std::array<std::FILE*, kHandles> handles{};
+std::string readFallback;  // empty: no fallback
 
 // DOS error codes for the usual causes of a failed open.
 std::uint16_t DosError(int error) {
@@ -43,8 +47,16 @@ std::FILE* Handle(PC_File file) {
 }
 }  // namespace
 
+void EMU_SetReadFallback(const std::string& folder) { readFallback = folder; }
+
 std::uint16_t PC_FileOpenRead(const char* name, PC_File* file) {
-  const std::uint16_t result = Open(name, "rb", file);
+  std::uint16_t result = Open(name, "rb", file);
+  // Only a bare name that is not in the current folder at all is looked for
+  // in the fallback; any other failure (access denied, too many files) stands.
+  if (result == 2 && !readFallback.empty() && name[0] != '\0' &&
+      std::strchr(name, '/') == nullptr) {
+    result = Open((readFallback + "/" + name).c_str(), "rb", file);
+  }
   // A directory opens on the host but cannot be read as a file under DOS.
   if (result == 0 && std::fgetc(Handle(*file)) == EOF && std::ferror(Handle(*file)) != 0) {
     PC_FileClose(*file);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/keys.h"
@@ -58,6 +59,11 @@ std::optional<std::uint16_t> EMU_TakeKeyStroke();
 bool EMU_KeyStrokeQueued();
 // Wakes a thread that waits for key strokes (set by a backend that waits).
 void EMU_SetKeyStrokeNotifier(void (*notify)());
+
+// A folder the DOS files read from when a bare name (no '/') is not found in
+// the current folder; creates always go to the current folder. Empty (the
+// start) turns the fallback off.
+void EMU_SetReadFallback(const std::string& folder);
 
 // The emulated VGA display: 800 dots by 449 lines a refresh at a dot clock
 // of 25.175 MHz (70.0863 Hz), the vertical retrace during the last 2 lines.

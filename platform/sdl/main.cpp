@@ -327,6 +327,10 @@ int main(int argc, char** argv) {
   if (const std::optional<int> status = WINDOW_ParseOptions(argc, argv, &host.options)) {
     return *status;
   }
+  if (std::string folderError; !WINDOW_EnterFolder(host.options, &folderError)) {
+    std::fprintf(stderr, "starduel: %s\n", folderError.c_str());
+    return 1;
+  }
   InstallSignalHandlers();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   std::string reason;

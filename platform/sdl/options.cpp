@@ -1,5 +1,6 @@
-// The window's command line: the emulated PC's pace, full screen and the
-// keyboard grab. These are the host's options; the game has none.
+// The window's command line: the folder the emulated PC runs in, its pace,
+// full screen and the keyboard grab. These are the host's options; the game
+// has none.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,10 +9,16 @@
 
 namespace {
 constexpr const char* kUsage =
-    "usage: starduel [--speed display|unlimited|N] [--fullscreen] [--no-grab] [--help]\n"
+    "usage: starduel [--data DIR] [--speed display|unlimited|N] [--fullscreen]\n"
+    "                [--no-grab] [--help]\n"
     "\n"
-    "Starts the game in a window, in the current folder, which holds its data files.\n"
+    "Starts the game in a window. It runs in the user's folder\n"
+    "$XDG_DATA_HOME/starduel (~/.local/share/starduel), made when missing, and\n"
+    "writes SHIPS.LOG and F12's screenshots there; the data files it does not\n"
+    "find there it reads from the installed ones.\n"
     "\n"
+    "  --data DIR         runs in the folder DIR instead, which holds the data files\n"
+    "                     and takes what the game writes\n"
     "  --speed display    at most one frame per refresh of the emulated 70 Hz display\n"
     "                     (the default): every screen runs at 70 frames a second\n"
     "  --speed unlimited  as many frames as the machine can make, as the game ran on a\n"
@@ -22,7 +29,7 @@ constexpr const char* kUsage =
     "  --help             shows this text\n"
     "\n"
     "In the window: Pause pauses and goes on, F11 toggles full screen, F12 saves a\n"
-    "screenshot into the current folder.\n";
+    "screenshot into the folder the game runs in.\n";
 
 int Refuse(const std::string& problem) {
   std::fprintf(stderr, "starduel: %s\n%s", problem.c_str(), kUsage);
@@ -41,6 +48,11 @@ std::optional<int> WINDOW_ParseOptions(int argc, const char* const* argv, WINDOW
       options->fullscreen = true;
     } else if (arg == "--no-grab") {
       options->grab = false;
+    } else if (arg == "--data" || arg.rfind("--data=", 0) == 0) {
+      const bool joined = arg != "--data";
+      if (!joined && i + 1 >= argc) return Refuse("--data needs a folder");
+      options->dataDir = joined ? arg.substr(std::strlen("--data=")) : argv[++i];
+      if (options->dataDir.empty()) return Refuse("--data needs a folder");
     } else if (arg == "--speed" || arg.rfind("--speed=", 0) == 0) {
       const bool joined = arg != "--speed";
       if (!joined && i + 1 >= argc) return Refuse("--speed needs a value");

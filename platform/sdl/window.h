@@ -15,6 +15,7 @@
 
 // The window's command line (options.cpp).
 struct WINDOW_Options {
+  std::string dataDir;  // --data: the folder to run in, without a fallback
   HOST_PaceMode pace = HOST_PaceMode::Display;
   std::uint32_t rate = 0;  // frames a second, for HOST_PaceMode::Rate
   bool fullscreen = false;
@@ -23,6 +24,13 @@ struct WINDOW_Options {
 // Reads the options. When the program is to end at once (--help, or an
 // option it does not know, after saying so), returns the exit status.
 std::optional<int> WINDOW_ParseOptions(int argc, const char* const* argv, WINDOW_Options* options);
+
+// ---- the folder the PC runs in (folders.cpp) -------------------------------
+// Enters the folder the emulated PC runs in and sets its read fallback: the
+// --data folder alone, or the user's own folder (made when missing) with
+// the data files found beside the program as fallback. On failure says why
+// in error; the program must not start then.
+bool WINDOW_EnterFolder(const WINDOW_Options& options, std::string* error);
 
 // What the display shows: a copy of the emulated PC's video state.
 struct WINDOW_Display {

@@ -125,7 +125,7 @@ fi
 # Only the virtual controllers count: one plugged into the machine stays out.
 (cd "$run" && STARDUEL_PAD_SCRIPT="$work/pads.txt" \
   SDL_GAMECONTROLLER_IGNORE_DEVICES_EXCEPT=0x5344/0x7061 \
-  exec "$STARDUEL" >"$work/game.out" 2>"$work/game.err") &
+  exec "$STARDUEL" --data "$run" >"$work/game.out" 2>"$work/game.err") &
 game_pid=$!
 
 # The script waits for the focus, which a window manager would give; there

@@ -1,11 +1,17 @@
 #!/bin/bash
 # Runs the real windowed game.
 #
-#   run_window_test.sh no-display STARDUEL
+#   run_window_test.sh no-display STARDUEL [INSTALL_DATA_DIR]
 #       Without any display the game prints one line and exits nonzero. The
 #       command line is read before any display is sought: --help prints
 #       the usage and exits 0; an unknown option or a bad value prints one
-#       line naming it and the usage on standard error and exits 2.
+#       line naming it and the usage on standard error and exits 2. The
+#       folder it runs in is chosen before that too: a --data folder that
+#       cannot be entered, no data folder beside the program (nor in
+#       INSTALL_DATA_DIR, the configured install folder) and a user's folder
+#       that cannot be made each end it with 1 and one line saying so;
+#       without --data it makes the user's folder in XDG_DATA_HOME, or in
+#       ~/.local/share when that is not absolute.
 #   run_window_test.sh xvfb STARDUEL HEADLESS DATA_DIR CLOSE_WINDOW [SHOTS_DIR]
 #       Under a virtual X server, each run from a fresh copy of the data
 #       folder, played with xdotool key events as a player types them:
@@ -29,6 +35,13 @@
 #       desktop's again, and with --no-grab they are the desktop's in a match
 #       too; the window pauses when another window (TAKE_FOCUS) takes the
 #       focus or it is minimised, and goes on when it has the focus again.
+#
+#   run_window_test.sh installed STARDUEL HEADLESS DATA_DIR
+#       The installed game (its data files in DATA_DIR) started from a folder
+#       of no concern to it under a virtual X server, with the user's folder
+#       in XDG_DATA_HOME: the title menu as the headless runner shows it from
+#       DATA_DIR, F12's screenshot and SHIPS.LOG in the user's folder, nothing
+#       written into the folder it was started from nor into DATA_DIR.
 #
 #       Every run under a virtual X server must end with exit 0 and a
 #       complete SHIPS.LOG. Screenshots of the window are compared with the
@@ -58,6 +71,7 @@ focus_pid=""
 frame_times=""  # when set, the file the game records its frame times in
 held=()
 SHOTS=""
+with_data=1  # start_game runs the game with --data in its folder
 
 # Held keys go up first: the X server keeps them down for the next client.
 cleanup() {
@@ -76,10 +90,12 @@ trap cleanup EXIT
 # ---- running the game -----------------------------------------------------------
 
 # start_game DIR [ARG...]: starts the game inside DIR with the arguments,
-# its output in DIR.out and DIR.err, its frame times in frame_times if set.
+# and with --data DIR unless with_data is empty, its output in DIR.out and
+# DIR.err, its frame times in frame_times if set.
 start_game() {
   local dir=$1
   shift
+  [ -z "$with_data" ] || set -- --data "$dir" "$@"
   (
     cd "$dir" || exit 1
     [ -z "$frame_times" ] || export STARDUEL_FRAME_TIMES="$frame_times"
@@ -132,20 +148,20 @@ wait_window() {
     fail "the window did not take the keyboard focus"
 }
 
-# expect_clean_end DIR HOW VISITS: exit 0 and the complete log of VISITS
-# title-menu visits.
+# expect_clean_end DIR HOW VISITS [LOG_DIR]: exit 0 and the complete log of
+# VISITS title-menu visits in LOG_DIR (default DIR).
 expect_clean_end() {
-  local dir=$1 how=$2 visits=$3
+  local dir=$1 how=$2 visits=$3 logs=${4:-$1}
   local expected="$work/expected-$visits.log"
   expected_log "$visits" "$expected"
   [ "$game_status" -eq 0 ] || {
     cat "$dir.err"
     fail "$how: exit status $game_status, expected 0"
   }
-  [ -f "$dir/SHIPS.LOG" ] || fail "$how: no SHIPS.LOG"
-  cmp -s "$dir/SHIPS.LOG" "$expected" || {
+  [ -f "$logs/SHIPS.LOG" ] || fail "$how: no SHIPS.LOG"
+  cmp -s "$logs/SHIPS.LOG" "$expected" || {
     echo "log:"
-    od -c "$dir/SHIPS.LOG" | head -n 30
+    od -c "$logs/SHIPS.LOG" | head -n 30
     echo "expected:"
     od -c "$expected" | head -n 30
     fail "$how: SHIPS.LOG is not complete"
@@ -488,13 +504,22 @@ make_clock_references() {
 # ---- no display -----------------------------------------------------------------
 
 # run_without_display NAME [ARG...]: the game with the arguments in a fresh
-# copy of the data folder, with no display to be found; sets game_status.
+# copy of the data folder (--data), with no display to be found; sets
+# game_status.
 run_without_display() {
   new_run "$1"
   shift
-  local dir=$run_dir
+  run_bare "$run_dir" "$STARDUEL" --data "$run_dir" "$@"
+}
+
+# run_bare DIR GAME [ARG...]: GAME with the arguments inside DIR, with no
+# display to be found and the user's folder in $work/xdg unless XDG_DATA_HOME
+# is set; output in DIR.out and DIR.err, the status in game_status.
+run_bare() {
+  local dir=$1
+  shift
   (cd "$dir" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER \
-    "$STARDUEL" "$@" >"$dir.out" 2>"$dir.err") &
+    XDG_DATA_HOME="${XDG_DATA_HOME-$work/xdg}" "$@" >"$dir.out" 2>"$dir.err") &
   game_pid=$!
   wait_game
 }
@@ -529,7 +554,8 @@ test_help() {
   [ ! -s "$dir.err" ] || fail "--help: unexpected standard error: $(cat "$dir.err")"
   usage_line=$(head -n 1 "$dir.out")
   [[ "$usage_line" == "usage: starduel "* ]] || fail "--help: the first line is not the usage: $usage_line"
-  for option in "--speed display" "--speed unlimited" "--speed N" --fullscreen --no-grab --help; do
+  for option in "--data DIR" "--speed display" "--speed unlimited" "--speed N" --fullscreen \
+    --no-grab --help; do
     grep -qF -- "$option" "$dir.out" || fail "--help does not list $option"
   done
   [ ! -e "$dir/SHIPS.LOG" ] || fail "--help: the game started"
@@ -551,6 +577,8 @@ test_bad_options() {
     "--speed 35x|starduel: bad value for --speed: 35x"
     "--speed=abc|starduel: bad value for --speed: abc"
     "--speed|[--speed]"
+    "--data=|starduel: --data needs a folder"
+    "--speed 35 --data|starduel: --data needs a folder"
   )
   local entry args expected first second dir i=0
   for entry in "${cases[@]}"; do
@@ -587,6 +615,65 @@ test_good_options() {
     rm -rf "$run_dir" "$run_dir.out" "$run_dir.err"
   done
   echo "ok: good options, --speed 1 and 100000 among them, reach the search for a display"
+}
+
+# expect_folder_error WHAT TEXT: the run ended with 1 and one line on standard
+# error that begins with "starduel: TEXT", before the game started.
+expect_folder_error() {
+  local what=$1 text=$2 dir=$run_dir
+  [ "$game_status" -eq 1 ] || fail "$what: exit status $game_status, expected 1: $(cat "$dir.err")"
+  [ "$(wc -l <"$dir.err")" -eq 1 ] || {
+    cat "$dir.err"
+    fail "$what: expected exactly one line on standard error"
+  }
+  [[ "$(cat "$dir.err")" == "starduel: $text"* ]] ||
+    fail "$what: the message is '$(cat "$dir.err")', expected 'starduel: $text...'"
+  [ ! -s "$dir.out" ] || fail "$what: unexpected standard output"
+  echo "ok: $what: exit 1, '$(cat "$dir.err")'"
+}
+
+# The folder the game runs in, chosen before a display is sought.
+test_folders() {
+  run_dir=$work/folders
+  mkdir -p "$run_dir"
+  run_bare "$run_dir" "$STARDUEL" --data "$work/missing"
+  expect_folder_error "--data of a missing folder" "cannot enter the folder $work/missing: "
+
+  # The program alone in a folder: no data beside it.
+  mkdir -p "$work/lonely"
+  cp "$STARDUEL" "$work/lonely/starduel" || fail "cannot copy the game"
+  if [ -n "$INSTALL_DATA" ] && [ -e "$INSTALL_DATA/SHIPS.JXV" ]; then
+    echo "ok: (not run: the program alone finds the data installed in $INSTALL_DATA)"
+  else
+    run_bare "$run_dir" "$work/lonely/starduel"
+    expect_folder_error "the program without data beside it" \
+      "no data folder found (looked in $work/share/starduel, $work/lonely/data"
+    grep -qF -- "--data DIR" "$run_dir.err" || fail "the program without data: --data is not offered"
+  fi
+
+  # A file where the user's folder is to be made.
+  : >"$work/a-file"
+  XDG_DATA_HOME=$work/a-file run_bare "$run_dir" "$STARDUEL"
+  expect_folder_error "a file in place of XDG_DATA_HOME" "cannot make the folder $work/a-file/starduel: "
+
+  # The user's folder made where the rules say, empty until the game runs:
+  # in XDG_DATA_HOME when it is absolute, else in ~/.local/share.
+  local xdg where made
+  for xdg in "$work/data home" "relative/data" ""; do
+    rm -rf "$work/home" "$work/data home"
+    mkdir -p "$work/home"
+    case "$xdg" in
+      /*) where="$xdg/starduel" ;;
+      *) where="$work/home/.local/share/starduel" ;;
+    esac
+    HOME=$work/home XDG_DATA_HOME=$xdg run_bare "$run_dir" "$STARDUEL"
+    expect_no_display "XDG_DATA_HOME '$xdg'"
+    [ -d "$where" ] || fail "XDG_DATA_HOME '$xdg': no folder $where"
+    made=$(ls -A "$where")
+    [ -z "$made" ] || fail "XDG_DATA_HOME '$xdg': $where holds $made"
+    [ ! -e "$run_dir/relative" ] || fail "XDG_DATA_HOME '$xdg': a folder made beside the game"
+    echo "ok: XDG_DATA_HOME '$xdg': the user's folder made as $where"
+  done
 }
 
 # ---- under Xvfb -----------------------------------------------------------------
@@ -1069,17 +1156,53 @@ test_wm() {
   test_no_grab
 }
 
+# ---- an installed game --------------------------------------------------------------
+
+test_installed() {
+  start_xvfb
+  headless_frame title 1 ""
+  ref_title=$reference
+  local user=$work/user elsewhere=$work/elsewhere before after shot_name made
+  mkdir -p "$user" "$elsewhere"
+  before=$(ls -lR --time-style=+%s.%N "$DATA")
+  with_data=""
+  export XDG_DATA_HOME=$user
+  run_dir=$elsewhere
+  start_game "$elsewhere"
+  wait_window
+  wait_for installed-title "the installed game's title menu" shows "$ref_title"
+  press_f12 "$user/starduel"
+  shot_name=$(basename "$shot")
+  kill -s TERM "$game_pid"
+  wait_game
+  expect_clean_end "$elsewhere" "the installed game, SIGTERM at the title menu" 1 "$user/starduel"
+  made=$(ls -A "$user/starduel" | paste -s -d ' ')
+  [ "$made" = "SHIPS.LOG $shot_name" ] || fail "the user's folder holds '$made'"
+  [ -z "$(ls -A "$elsewhere")" ] ||
+    fail "the game wrote into the folder it was started from: $(ls -A "$elsewhere")"
+  after=$(ls -lR --time-style=+%s.%N "$DATA")
+  [ "$before" = "$after" ] || fail "the installed data folder changed"
+  echo "ok: the installed game: title menu from $DATA, SHIPS.LOG and $shot_name in $user/starduel"
+}
+
 mode=${1:-}
 case "$mode" in
   no-display)
-    [ $# -eq 2 ] || fail "usage: $0 no-display STARDUEL"
-    STARDUEL=$2
+    [ $# -eq 2 ] || [ $# -eq 3 ] || fail "usage: $0 no-display STARDUEL [INSTALL_DATA_DIR]"
+    STARDUEL=$2 INSTALL_DATA=${3:-}
     DATA=$work/empty
     mkdir -p "$DATA"
     test_no_display
     test_help
     test_bad_options
     test_good_options
+    test_folders
+    ;;
+  installed)
+    [ $# -eq 4 ] || fail "usage: $0 installed STARDUEL HEADLESS DATA_DIR"
+    STARDUEL=$2 HEADLESS=$3 DATA=$4
+    [ -d "$DATA" ] || fail "no data folder $DATA"
+    test_installed
     ;;
   xvfb)
     [ $# -eq 5 ] || [ $# -eq 6 ] ||
