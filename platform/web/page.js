@@ -24,7 +24,7 @@
   //   pixel copied, then scaled to its 4:3 place with linear filtering into
   //   a canvas of the stage's size in device pixels: even pixels, a blended
   //   row or column where a pixel border falls between two screen pixels,
-  //   at several times the cost.
+  //   at twice the cost or more (docs/web.md, scripts/measure-page.mjs).
   const kDrawModes = ['css', 'canvas'];
   const requested = new URLSearchParams(location.search).get('draw');
   const drawMode = kDrawModes.includes(requested) ? requested : 'css';

@@ -216,6 +216,17 @@ test('the picture: crisp at 4:3, as large as the screen allows, the keys beside 
   }
 });
 
+test('full screen shows the picture at its largest 4:3, centred', kLimit, async () => {
+  const page = await open('', { viewport: { width: 1280, height: 800 } });
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => document.fullscreenElement !== null);
+  const box = await page.locator('#screen').boundingBox();
+  assert.ok(Math.abs(box.height - 800) < 1 && Math.abs(box.width - 800 * 4 / 3) < 1,
+    `${box.width}x${box.height}`);
+  assert.ok(Math.abs(box.x - (1280 - box.width) / 2) < 1 && box.y === 0, `at ${box.x},${box.y}`);
+  await page.close();
+});
+
 test('a key script gives the runner\'s state lines frame for frame', kLimit, async () => {
   // The duel of docs/duel.gif: the menus, a custom match, both pilots
   // flying and firing, the missile and the flares, Esc back to the menu.
