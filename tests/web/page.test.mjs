@@ -128,9 +128,11 @@ test('the title menu and a later frame are the runner\'s frames, pixel for pixel
 // The shown picture, from a screenshot in device pixels, against the
 // program's frame: returns the device pixels inside the picture that are
 // not the colour of the frame's pixel there. With css each one must be the
-// pixel its centre falls in, or, for a centre within half a device pixel of
-// a pixel border, the one across it; with canvas only those a device pixel
-// or more inside a pixel are checked, as a border between may be blended.
+// pixel its centre falls in, or, for a centre within a device pixel of a
+// pixel border, the one across it (the compositor may put the picture's
+// layer on whole device pixels); a blurred picture has mixed colours all
+// over. With canvas only those a device pixel or more inside a pixel are
+// checked, as a border between two may be blended.
 function misdrawn(shot, box, ratio, picture, draw) {
   const left = Math.ceil(box.x * ratio);
   const top = Math.ceil(box.y * ratio);
@@ -138,7 +140,7 @@ function misdrawn(shot, box, ratio, picture, draw) {
   const bottom = Math.floor((box.y + box.height) * ratio);
   const perX = 320 / (box.width * ratio); // frame pixels per device pixel
   const perY = 200 / (box.height * ratio);
-  const slack = draw === 'css' ? 0.5 : -1; // in device pixels
+  const slack = draw === 'css' ? 1 : -1; // in device pixels
   const colour = (x, y) => (y * 320 + x) * 4;
   let wrong = 0;
   let checked = 0;
