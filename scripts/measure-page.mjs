@@ -70,14 +70,16 @@ function processes(root) {
   return all.filter((p) => below.has(p.pid));
 }
 
-// CPU ticks by process type; processes that started or ended meanwhile
-// count with what they had.
-function ticksByType(root) {
+// The browser's processes by their id.
+function snapshot(root) {
   const byPid = new Map();
   for (const p of processes(root)) byPid.set(p.pid, p);
   return byPid;
 }
 
+// The CPU ticks that the processes of a type spent between two snapshots;
+// one that started meanwhile counts with all it has, one that ended
+// meanwhile is not counted.
 function spent(before, after, type) {
   let ticks = 0;
   for (const [pid, p] of after) {
@@ -109,12 +111,14 @@ try {
     const page = await context.newPage();
     await page.goto(`${server.url}?draw=${encodeURIComponent(draw)}`);
     await page.waitForFunction(() => window.starduel && starduel.running && starduel.frames() > 30);
+    const drawMode = await page.evaluate(() => starduel.drawMode);
+    if (drawMode !== draw) throw new Error(`draw=${draw}: the page draws with ${drawMode}`);
     await page.waitForTimeout(1000);
-    const before = ticksByType(root);
+    const before = snapshot(root);
     const drawnBefore = await page.evaluate(() => starduel.drawn);
     const started = Date.now();
     await page.waitForTimeout(seconds * 1000);
-    const after = ticksByType(root);
+    const after = snapshot(root);
     const elapsed = (Date.now() - started) / 1000;
     const drawn = (await page.evaluate(() => starduel.drawn)) - drawnBefore;
     const percent = (type) => (100 * spent(before, after, type)) / ticksPerSecond / elapsed;
