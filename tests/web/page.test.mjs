@@ -188,7 +188,7 @@ test('the picture: crisp at 4:3, as large as the screen allows, the keys beside 
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
     assert.equal(await page.evaluate(() => starduel.drawMode), c.draw);
     const box = await page.locator('#screen').boundingBox();
-    // draw=canvas fills its stage with the picture in its 4:3 place.
+    // With draw=canvas this is the stage, 4:3 outside full screen.
     assert.ok(Math.abs(box.width * 3 - box.height * 4) < 4, `${name}: 4:3, ${box.width}x${box.height}`);
     if (c.fills) {
       assert.ok(box.height >= 0.9 * c.height, `${name}: the picture is ${box.height} high`);
