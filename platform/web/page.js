@@ -19,16 +19,19 @@
   const again = document.getElementById('again');
   const pauseButton = document.getElementById('pause');
 
-  // The picture at 320 by 200, then enlarged by whole factors with each
-  // pixel copied, then scaled to its 4:3 place with linear filtering.
-  const source = document.createElement('canvas');
-  source.width = kWidth;
-  source.height = kHeight;
-  const sourceContext = source.getContext('2d');
-  const image = sourceContext.createImageData(kWidth, kHeight);
-  const enlarged = document.createElement('canvas');
-  const enlargedContext = enlarged.getContext('2d');
-  const screenContext = screen.getContext('2d');
+  // How the picture is drawn (draw= in the page's address):
+  // - css, the default: the 320 by 200 picture is the canvas itself, and
+  //   the page's style shows it at 4:3 with each pixel copied
+  //   (image-rendering: pixelated); the browser's compositor does the
+  //   enlarging, the page puts 256,000 bytes a frame;
+  // - canvas: the picture is enlarged in the page by whole factors with each
+  //   pixel copied, then scaled to its 4:3 place with linear filtering into
+  //   a canvas of the stage's size in device pixels: even pixels, a blended
+  //   row or column where a pixel border falls between two screen pixels,
+  //   at twice the cost or more (docs/web.md, scripts/measure-page.mjs).
+  const kDrawModes = ['css', 'canvas'];
+  const requested = new URLSearchParams(location.search).get('draw');
+  const drawMode = kDrawModes.includes(requested) ? requested : 'css';
 
   const state = {
     running: false,
@@ -62,8 +65,9 @@
       return Module.FS.analyzePath('/SHIPS.LOG').exists
         ? Module.FS.readFile('/SHIPS.LOG', { encoding: 'utf8' }) : null;
     },
+    drawMode,
     // The picture as the page last drew it, before scaling.
-    shown() { return Array.from(sourceContext.getImageData(0, 0, kWidth, kHeight).data); },
+    shown() { return Array.from(shownContext.getImageData(0, 0, kWidth, kHeight).data); },
   };
   window.starduel = starduel;
 
@@ -72,7 +76,7 @@
     consoleText.textContent = starduel.console;
   }
 
-  // The largest 4:3 place in the canvas, centred, as the window has it.
+  // The largest 4:3 place in a canvas, centred, as the window has it.
   function place(width, height) {
     let w = width;
     let h = Math.floor((width * 3 + 2) / 4);
@@ -83,40 +87,78 @@
     return { x: Math.floor((width - w) / 2), y: Math.floor((height - h) / 2), w, h };
   }
 
-  function draw() {
-    const ratio = window.devicePixelRatio || 1;
-    const width = Math.max(1, Math.round(screen.clientWidth * ratio));
-    const height = Math.max(1, Math.round(screen.clientHeight * ratio));
-    const size = width + 'x' + height;
-    const serial = Module._WEB_PictureSerial();
-    if (serial === state.shownSerial && size === state.size) return;
-    if (size !== state.size) {
-      screen.width = width;
-      screen.height = height;
-      state.size = size;
-    }
-    if (serial !== state.shownSerial) {
-      const at = Module._WEB_TakePicture();
-      image.data.set(Module.HEAPU8.subarray(at, at + kWidth * kHeight * 4));
-      sourceContext.putImageData(image, 0, 0);
+  const image = new ImageData(kWidth, kHeight);
+  let shownContext = null; // the 320 by 200 picture as drawn
+
+  function putPicture(context) {
+    const at = Module._WEB_TakePicture();
+    image.data.set(Module.HEAPU8.subarray(at, at + kWidth * kHeight * 4));
+    context.putImageData(image, 0, 0);
+  }
+
+  function setUpCssDrawing() {
+    screen.width = kWidth;
+    screen.height = kHeight;
+    // Opaque: the compositor need not blend it over what lies beneath. An
+    // offscreen canvas hands its frames to the compositor itself, without
+    // the page's paint and commit of each frame.
+    const options = { alpha: false };
+    shownContext = screen.transferControlToOffscreen
+      ? screen.transferControlToOffscreen().getContext('2d', options)
+      : screen.getContext('2d', options);
+    return () => {
+      const serial = Module._WEB_PictureSerial();
+      if (serial === state.shownSerial) return;
+      putPicture(shownContext);
       state.shownSerial = serial;
       state.drawn++;
-    }
-    const p = place(width, height);
-    const fx = Math.max(1, Math.ceil(p.w / kWidth));
-    const fy = Math.max(1, Math.ceil(p.h / kHeight));
-    if (enlarged.width !== kWidth * fx || enlarged.height !== kHeight * fy) {
-      enlarged.width = kWidth * fx;
-      enlarged.height = kHeight * fy;
-    }
-    enlargedContext.imageSmoothingEnabled = false;
-    enlargedContext.drawImage(source, 0, 0, enlarged.width, enlarged.height);
-    screenContext.fillStyle = '#000';
-    screenContext.fillRect(0, 0, width, height);
-    screenContext.imageSmoothingEnabled = true;
-    screenContext.imageSmoothingQuality = 'low'; // linear
-    screenContext.drawImage(enlarged, p.x, p.y, p.w, p.h);
+    };
   }
+
+  function setUpCanvasDrawing() {
+    screen.classList.add('scaled');
+    const source = document.createElement('canvas');
+    source.width = kWidth;
+    source.height = kHeight;
+    shownContext = source.getContext('2d');
+    const enlarged = document.createElement('canvas');
+    const enlargedContext = enlarged.getContext('2d');
+    const screenContext = screen.getContext('2d');
+    return () => {
+      const ratio = window.devicePixelRatio || 1;
+      const width = Math.max(1, Math.round(screen.clientWidth * ratio));
+      const height = Math.max(1, Math.round(screen.clientHeight * ratio));
+      const size = width + 'x' + height;
+      const serial = Module._WEB_PictureSerial();
+      if (serial === state.shownSerial && size === state.size) return;
+      if (size !== state.size) {
+        screen.width = width;
+        screen.height = height;
+        state.size = size;
+      }
+      if (serial !== state.shownSerial) {
+        putPicture(shownContext);
+        state.shownSerial = serial;
+        state.drawn++;
+      }
+      const p = place(width, height);
+      const fx = Math.max(1, Math.ceil(p.w / kWidth));
+      const fy = Math.max(1, Math.ceil(p.h / kHeight));
+      if (enlarged.width !== kWidth * fx || enlarged.height !== kHeight * fy) {
+        enlarged.width = kWidth * fx;
+        enlarged.height = kHeight * fy;
+      }
+      enlargedContext.imageSmoothingEnabled = false;
+      enlargedContext.drawImage(source, 0, 0, enlarged.width, enlarged.height);
+      screenContext.fillStyle = '#000';
+      screenContext.fillRect(0, 0, width, height);
+      screenContext.imageSmoothingEnabled = true;
+      screenContext.imageSmoothingQuality = 'low'; // linear
+      screenContext.drawImage(enlarged, p.x, p.y, p.w, p.h);
+    };
+  }
+
+  const draw = drawMode === 'canvas' ? setUpCanvasDrawing() : setUpCssDrawing();
 
   // Controllers with the standard mapping; one that is gone frees its pilot.
   function readPads() {
@@ -239,6 +281,8 @@
     else location.reload();
   });
 
+  // The program reads its own options of the query and passes over the
+  // others (the page's draw=, a link's tracking tags).
   window.Module = {
     arguments: [location.search.replace(/^\?/, '')],
     onConsole: appendConsole,

@@ -46,8 +46,8 @@ after(async () => {
 });
 
 // A fresh page at the address with the query; returns once the program runs.
-async function open(query = '') {
-  const page = await browser.newPage({ viewport: { width: 1000, height: 900 } });
+async function open(query = '', screen = { viewport: { width: 1000, height: 900 } }) {
+  const page = await browser.newPage(screen);
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   page.errors = errors;
@@ -84,9 +84,9 @@ function runRunner(name, script, args) {
 }
 
 // The page with the same key script, run to its end.
-async function runScripted(script, frames, frameUs) {
-  const query = `?script=${encodeURIComponent(script)}&frames=${frames}&frame-us=${frameUs}`;
-  const page = await open(query);
+async function runScripted(script, frames, frameUs, more = '', screen = undefined) {
+  const query = `?script=${encodeURIComponent(script)}&frames=${frames}&frame-us=${frameUs}${more}`;
+  const page = await open(query, screen);
   await page.waitForFunction(() => starduel.ended !== null, null, { timeout: 120000 });
   assert.equal(await page.evaluate(() => starduel.ended), 3, 'the run stops after its frames');
   return page;
@@ -126,6 +126,110 @@ test('the title menu and a later frame are the runner\'s frames, pixel for pixel
     assert.deepEqual(page.errors, []);
     await page.close();
   }
+});
+
+// The shown picture, from a screenshot in device pixels, against the
+// program's frame: returns the device pixels inside the picture that are
+// not the colour of the frame's pixel there. With css each one must be the
+// pixel its centre falls in, or, for a centre within a device pixel of a
+// pixel border, the one across it (the compositor may put the picture's
+// layer on whole device pixels); a blurred picture has mixed colours all
+// over. With canvas only those a device pixel or more inside a pixel are
+// checked, as a border between two may be blended.
+function misdrawn(shot, box, ratio, picture, draw) {
+  const left = Math.ceil(box.x * ratio);
+  const top = Math.ceil(box.y * ratio);
+  const right = Math.floor((box.x + box.width) * ratio);
+  const bottom = Math.floor((box.y + box.height) * ratio);
+  const perX = 320 / (box.width * ratio); // frame pixels per device pixel
+  const perY = 200 / (box.height * ratio);
+  const slack = draw === 'css' ? 1 : -1; // in device pixels
+  const colour = (x, y) => (y * 320 + x) * 4;
+  let wrong = 0;
+  let checked = 0;
+  for (let y = top; y < bottom; y++) {
+    const v = (y + 0.5 - box.y * ratio) * perY;
+    const rows = new Set([v - slack * perY, v, v + slack * perY].map(Math.floor));
+    for (let x = left; x < right; x++) {
+      const u = (x + 0.5 - box.x * ratio) * perX;
+      const columns = new Set([u - slack * perX, u, u + slack * perX].map(Math.floor));
+      if (draw === 'canvas' && (columns.size > 1 || rows.size > 1)) continue;
+      const at = (y * shot.width + x) * 3;
+      checked++;
+      let matches = false;
+      for (const row of rows) {
+        for (const column of columns) {
+          if (row < 0 || row > 199 || column < 0 || column > 319) continue;
+          const c = colour(column, row);
+          if ([0, 1, 2].every((k) => shot.rgb[at + k] === picture[c + k])) matches = true;
+        }
+      }
+      if (!matches) wrong++;
+    }
+  }
+  return { wrong, checked };
+}
+
+test('the picture: crisp at 4:3, as large as the screen allows, the keys beside it', kLimit, async () => {
+  const cases = [
+    { width: 1280, height: 800, ratio: 1, draw: 'css', keysInView: true },
+    { width: 1280, height: 800, ratio: 2, draw: 'css', keysInView: true },
+    { width: 1280, height: 800, ratio: 1, draw: 'canvas', keysInView: true },
+    { width: 800, height: 600, ratio: 1, draw: 'css' },
+    { width: 1920, height: 1080, ratio: 1, draw: 'css', fills: true, keysInView: true },
+    { width: 2560, height: 1440, ratio: 1, draw: 'css', fills: true, keysInView: true },
+    // A phone: no keyboard to be seen, so the words that one is needed come
+    // first. (Its emulation places the picture's pixel borders its own way.)
+    { width: 390, height: 844, ratio: 2, draw: 'css', touch: true, layoutOnly: true },
+  ];
+  for (const c of cases) {
+    const name = `${c.width}x${c.height}, ratio ${c.ratio}, draw=${c.draw}`;
+    const screen = { viewport: { width: c.width, height: c.height }, deviceScaleFactor: c.ratio,
+      isMobile: !!c.touch, hasTouch: !!c.touch };
+    const page = await runScripted('3 tap Down\n', 8, 1000, `&draw=${c.draw}`, screen);
+    await page.waitForFunction(() => starduel.drawn > 0);
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    assert.equal(await page.evaluate(() => starduel.drawMode), c.draw);
+    const box = await page.locator('#screen').boundingBox();
+    // With draw=canvas this is the stage, 4:3 outside full screen.
+    assert.ok(Math.abs(box.width * 3 - box.height * 4) < 4, `${name}: 4:3, ${box.width}x${box.height}`);
+    if (c.fills) {
+      assert.ok(box.height >= 0.9 * c.height, `${name}: the picture is ${box.height} high`);
+    }
+    assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= c.width && box.y + box.height <= c.height,
+      `${name}: the picture in view`);
+    if (c.keysInView) {
+      for (const what of ['#start', '#keys']) {
+        const words = await page.locator(what).boundingBox();
+        assert.ok(words.y >= 0 && words.y + words.height <= c.height && words.x + words.width <= c.width,
+          `${name}: ${what} in view without scrolling`);
+      }
+    }
+    const needs = await page.locator('#needs').boundingBox();
+    assert.equal(needs.y < box.y, !!c.touch, `${name}: the words that a keyboard is needed first`);
+    const picture = await page.evaluate(() => starduel.picture());
+    assert.deepEqual(await page.evaluate(() => starduel.shown()), picture, `${name}: the canvas's picture`);
+    if (!c.layoutOnly) {
+      const shot = readRgbPng(await page.screenshot());
+      const { wrong, checked } = misdrawn(shot, box, c.ratio, picture, c.draw);
+      const inside = box.width * box.height * c.ratio * c.ratio;
+      assert.ok(checked > (c.draw === 'css' ? 0.95 : 0.05) * inside, `${name}: ${checked} checked`);
+      assert.equal(wrong, 0, `${name}: device pixels not of their pixel's colour, of ${checked}`);
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  }
+});
+
+test('full screen shows the picture at its largest 4:3, centred', kLimit, async () => {
+  const page = await open('', { viewport: { width: 1280, height: 800 } });
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => document.fullscreenElement !== null);
+  const box = await page.locator('#screen').boundingBox();
+  assert.ok(Math.abs(box.height - 800) < 1 && Math.abs(box.width - 800 * 4 / 3) < 1,
+    `${box.width}x${box.height}`);
+  assert.ok(Math.abs(box.x - (1280 - box.width) / 2) < 1 && box.y === 0, `at ${box.x},${box.y}`);
+  await page.close();
 });
 
 test('a key script gives the runner\'s state lines frame for frame', kLimit, async () => {
