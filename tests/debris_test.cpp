@@ -53,7 +53,7 @@ TEST(Debris, StartFromAShipNearTheWrapOfTheCoordinates) {
 
 // Plotted only inside the screen, colour 0 included; every particle moves.
 TEST(Debris, StepPlotsInsideTheScreenAndMovesEveryParticle) {
-  RunOnMachine([] {
+  RunProgram({}, [] {
     VGA_Init();
     VGA_FillRect(0, 0, 319, 199, 7);
     Debris.fill({-1000, -1000, 9, 1, 1});

@@ -26,7 +26,7 @@ TEST(RoundClock, StepsAtTheFirstFrameEighteenTicksAfterTheLastStep) {
     DuelRun run;
     run.frameMicroseconds = c.frameUs;
     run.script = std::to_string(c.frames) + " down Esc\n";
-    RunDuel(run);
+    RunProgram(run.Options(), run.Match());
     std::uint32_t last = 0;  // no frame has passed when the match starts
     std::uint16_t expected = 90;
     int steps = 0;
@@ -47,7 +47,7 @@ TEST(RoundClock, StepsAtTheFirstFrameEighteenTicksAfterTheLastStep) {
 TEST(RoundClock, FirstStepsAfterEighteenTicksAtOneMillisecondAFrame) {
   DuelRun run;
   run.script = "991 down Esc\n";
-  RunDuel(run);
+  RunProgram(run.Options(), run.Match());
   EXPECT_EQ(run.ticks[988], 18U);  // at frame 989
   EXPECT_EQ(run.clocks[988], 90);
   EXPECT_EQ(run.clocks[989], 89);
@@ -75,7 +75,7 @@ TEST(RoundClock, TimeoutDestroysTheWeakerHullOneStepLater) {
       Players[0].shieldLevel = c.shield0;
       Players[1].shieldLevel = c.shield1;
     };
-    RunDuel(run);
+    RunProgram(run.Options(), run.Match());
     const std::string label = std::to_string(c.hull0) + "/" + std::to_string(c.hull1);
     EXPECT_EQ(run.clocks[899], 1) << label;
     EXPECT_EQ(run.clocks[900], 0) << label;
@@ -115,7 +115,7 @@ TEST(RoundClock, TimerOffShowsNoClockAndDecidesNothing) {
     TimerOption = 0;
     Players[0].hull = 3;
   };
-  RunDuel(run);
+  RunProgram(run.Options(), run.Match());
   for (const std::uint16_t clock : run.clocks) ASSERT_EQ(clock, 90);
   EXPECT_EQ(run.After(994)[0].destroyed, 0);
   for (const std::uint32_t frame : {1U, 995U}) {
@@ -130,8 +130,7 @@ TEST(MatchRun, EscInTheFirstFrameEndsTheMatchAfterThatFrame) {
   DuelRun run;
   run.frameMicroseconds = 1000000;  // 18 ticks in the first frame
   run.script = "1 down Esc\n1 down Left\n";
-  RunDuel(run);
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(RunProgram(run.Options(), run.Match()).status, 0);
   EXPECT_EQ(HL_FramesPresented(), 1U);
   EXPECT_EQ(Players[0].x, 49);
   EXPECT_EQ(RoundClock, 89);
@@ -152,7 +151,7 @@ TEST(MatchRun, AHostQuitPassesThroughWithTheKeyboardGivenBack) {
     EXPECT_FALSE(KBD_Installed());
     PC_Exit(0);  // the harness's own MATCH_Run is not wanted
   };
-  RunDuel(run);
+  RunProgram(run.Options(), run.Match());
   EXPECT_TRUE(quit);
   EXPECT_EQ(HL_FramesPresented(), 5U);
 }

@@ -39,7 +39,7 @@ TEST(Steering, KeepsEachShipInsideItsLimits) {
   for (const SteerCase& c : cases) {
     DuelRun run;
     run.script = HoldFromFirstUpdate(c.keys, 250);
-    RunDuel(run);
+    RunProgram(run.Options(), run.Match());
     const std::string what = c.keys[0] + (c.keys.size() > 1 ? "+" + c.keys[1] : "");
     for (std::size_t i = 0; i < c.positions.size(); ++i) {
       const Player& p = run.After(c.firstUpdate + i)[c.player];
@@ -55,7 +55,7 @@ TEST(Steering, KeepsEachShipInsideItsLimits) {
 TEST(Steering, MovesBothAxesInOneFrame) {
   DuelRun run;
   run.script = HoldFromFirstUpdate({"Up", "Right", "S", "A"}, 20);
-  RunDuel(run);
+  RunProgram(run.Options(), run.Match());
   EXPECT_EQ(run.After(10)[0].x, 60);
   EXPECT_EQ(run.After(10)[0].y, 82);
   EXPECT_EQ(run.After(3)[1].x, 147);
@@ -76,7 +76,7 @@ std::vector<std::size_t> ShotUpdates(const DuelRun& run, std::size_t player) {
 TEST(Firing, LeavesEverySixthFrameWithDelayFiveFromTheFirstFrame) {
   DuelRun run;
   run.script = HoldFromFirstUpdate({"RCtrl"}, 25);
-  RunDuel(run);
+  RunProgram(run.Options(), run.Match());
   EXPECT_EQ(ShotUpdates(run, 0), (std::vector<std::size_t>{6, 12, 18, 24}));
   // The first shot starts at the muzzle and moves in the turn it is fired.
   const Player& p = run.After(6)[0];
@@ -92,7 +92,7 @@ TEST(Firing, LeavesEverySixthFrameWithDelayFiveFromTheFirstFrame) {
 TEST(Firing, KeepsTheCounterAcrossAReleaseOfTheKey) {
   DuelRun run;
   run.script = "1 down RCtrl\n4 up RCtrl\n10 down RCtrl\n14 down Esc\n";
-  RunDuel(run);
+  RunProgram(run.Options(), run.Match());
   EXPECT_EQ(run.After(3)[0].fireCounter, 3);
   EXPECT_EQ(run.After(9)[0].fireCounter, 3);
   EXPECT_EQ(run.After(11)[0].fireCounter, 5);
@@ -107,7 +107,7 @@ TEST(Firing, TheSuperLaserFiresInEveryFrameAndCreepsRight) {
     Players[0].shotImage = 0;
     Players[0].shotVelocity = 1;
   };
-  RunDuel(run);
+  RunProgram(run.Options(), run.Match());
   const Player& p = run.After(10)[0];
   EXPECT_EQ(p.shotsInFlight, 10);
   for (std::size_t j = 0; j < 10; ++j) {
@@ -128,7 +128,7 @@ TEST(Firing, StopsAtTwoHundredAndFiftyFiveShotsInFlight) {
     for (std::size_t k = 0; k < 255; ++k) p.shots[k].active = 1;
     p.shotsInFlight = 255;
   };
-  RunDuel(run);
+  RunProgram(run.Options(), run.Match());
   for (const std::size_t k : {4, 9}) {
     const Player& p = run.After(k)[0];
     EXPECT_EQ(p.shotsInFlight, 255);
@@ -145,7 +145,7 @@ TEST(Firing, StopsAtTwoHundredAndFiftyFiveShotsInFlight) {
 TEST(Firing, SecondaryKeysActOnlyForTheSideThatCarriesTheWeapon) {
   DuelRun first;
   first.script = HoldFromFirstUpdate({"X", "RCtrl"}, 8);
-  RunDuel(first);
+  RunProgram(first.Options(), first.Match());
   EXPECT_EQ(first.After(7)[0].flareReady, 0);
   EXPECT_EQ(first.After(7)[0].flaresActive, 0);
   EXPECT_EQ(ShotUpdates(first, 0), (std::vector<std::size_t>{6}));
@@ -154,7 +154,7 @@ TEST(Firing, SecondaryKeysActOnlyForTheSideThatCarriesTheWeapon) {
 
   DuelRun second;
   second.script = HoldFromFirstUpdate({"RShift", "LAlt"}, 8);
-  RunDuel(second);
+  RunProgram(second.Options(), second.Match());
   EXPECT_EQ(second.After(7)[1].missileArmed, 0);
   EXPECT_EQ(second.After(7)[1].missileActive, 0);
   EXPECT_EQ(ShotUpdates(second, 1), (std::vector<std::size_t>{6}));
@@ -166,7 +166,7 @@ TEST(Firing, ADestroyedShipNeitherMovesNorFires) {
   DuelRun run;
   run.script = HoldFromFirstUpdate({"W", "A", "LAlt", "X"}, 20);
   run.setup = [] { MATCH_DestroyShip(Players[1]); };
-  RunDuel(run);
+  RunProgram(run.Options(), run.Match());
   const Player& p = run.After(19)[1];
   EXPECT_EQ(p.x, 150);
   EXPECT_EQ(p.y, 92);
@@ -182,9 +182,9 @@ TEST(MatchRun, OwnsTheKeyboardForTheLengthOfTheMatch) {
   run.script = "3 down Esc\n";
   run.onFrame = [&installed](std::uint32_t) { installed.push_back(KBD_Installed()); };
   run.setup = [] { EXPECT_FALSE(KBD_Installed()); };
-  RunDuel(run);
+  const ProgramRun played = RunProgram(run.Options(), run.Match());
   EXPECT_EQ(installed, (std::vector<bool>{true, true, true}));
   EXPECT_FALSE(KBD_Installed());
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(played.status, 0);
 }
 }  // namespace

@@ -119,7 +119,7 @@ TEST(MatchDraw, FrameFollowsTheDrawingRules) {
     miner.flares[4] = {5, 200, -1, 0};
     miner.flares[5] = {-3, 7, -1, 0};
   };
-  RunDuel(run);
+  RunProgram(run.Options(), run.Match());
 
   Canvas want;
   want.Projectile(100, 40, kLaserImage);
@@ -184,7 +184,7 @@ TEST(MatchDraw, DestroyedShipShowsTheWinnerAndItsDebris) {
     debris.assign(Debris.begin(), Debris.end());
     seedAtStart = RandomSeed;
   };
-  RunDuel(run);
+  RunProgram(run.Options(), run.Match());
 
   Canvas want;
   want.random.seed = seedAtStart;
@@ -215,7 +215,7 @@ TEST(MatchDraw, AnimatesShipsAndMissileAndMarksTheTargetWhileArmed) {
   run.pictures = true;
   run.script = "1 down RShift\n1 down RCtrl\n2 up RCtrl\n90 down Esc\n";
   for (std::uint32_t f = 1; f <= 90; ++f) run.keep.insert(f);
-  RunDuel(run);
+  RunProgram(run.Options(), run.Match());
   struct ShipCase {
     std::uint32_t frame;
     int first, second;
@@ -252,7 +252,7 @@ TEST(MatchDraw, LabelsTheCountermeasureOnlyWhileItCanBeReleased) {
   run.script = "1 down X\n10 down LAlt\n12 down Esc\n";
   run.keep = {1, 2, 10, 11, 12};
   run.setup = [] { Players[0].weaponName.Assign(""); };  // leaves the wrap column bare
-  RunDuel(run);
+  RunProgram(run.Options(), run.Match());
   EXPECT_EQ(ReadLetters(run.frames.at(1).data(), 255, 9, 11), "BLASTER    ");
   EXPECT_EQ(ReadLetters(run.frames.at(2).data(), 255, 9, 11), "CNTRMEASURE");
   EXPECT_EQ(ReadLetters(run.frames.at(10).data(), 255, 9, 11), "CNTRMEASURE");

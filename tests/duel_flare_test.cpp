@@ -16,7 +16,7 @@ std::int16_t Damped(std::int16_t dy) {
 TEST(Flares, ReleaseSpreadsOverTheShipAndDampsEveryTwentyFirstStep) {
   DuelRun run;
   run.script = "1 down X\n1 down LAlt\n4 down Esc\n";
-  RunDuel(run);
+  RunProgram(run.Options(), run.Match());
   RandomCopy r;
   const std::set<std::size_t> firstDamped = {20, 41};
   const Player& first = run.After(1)[1];
@@ -65,7 +65,7 @@ bool AnyInside(const Player& p) {
 TEST(Flares, EndWhenTheLastLeavesTheScreenAndSilenceThePrimaryMeanwhile) {
   DuelRun once;
   once.script = "1 down X\n1 down LAlt\n2 up X\n400 down Esc\n";
-  RunDuel(once);
+  RunProgram(once.Options(), once.Match());
   const std::size_t end = FlaresEnd(once);
   ASSERT_GT(end, 100U);
   EXPECT_TRUE(AnyInside(once.After(end - 1)[1]));
@@ -78,7 +78,7 @@ TEST(Flares, EndWhenTheLastLeavesTheScreenAndSilenceThePrimaryMeanwhile) {
 
   DuelRun held;
   held.script = "1 down X\n1 down LAlt\n400 down Esc\n";
-  RunDuel(held);
+  RunProgram(held.Options(), held.Match());
   EXPECT_EQ(FlaresEnd(held), end);
   std::vector<std::size_t> releases;
   for (std::size_t k = 1; k < held.seen.size(); ++k) {
@@ -116,7 +116,7 @@ TEST(Flares, CatchTheMissileOnlyInsideItsCore) {
       miner.flareDampTimer = 20;
       miner.flares[49] = {c.x, c.y, -1, 0};  // the last flare: all 50 are compared
     };
-    RunDuel(run);
+    RunProgram(run.Options(), run.Match());
     const auto& after = run.After(1);
     EXPECT_EQ(after[0].missileX, 201);
     EXPECT_EQ(after[0].missileActive, c.caught ? 0 : 1) << c.x << ", " << c.y;
@@ -137,7 +137,7 @@ TEST(Flares, ALastFlareOnColumnZeroEndsTheFlight) {
     miner.flareDampTimer = 20;
     miner.flares[3] = {1, 50, -1, 0};
   };
-  RunDuel(run);
+  RunProgram(run.Options(), run.Match());
   EXPECT_EQ(run.After(1)[1].flaresActive, 0);
   EXPECT_EQ(run.After(1)[1].shotsInFlight, 0);
   EXPECT_EQ(run.After(2)[1].shotsInFlight, 1);

@@ -346,21 +346,19 @@ Outcome Play(const Duel& duel) {
       out.lines.emplace_back(line);
     }
   };
-  const int status = RunOnMachine(
-      [&duel] {
-        SHELL_FillOneThirdTable();
-        std::copy(std::begin(kWeapons), std::end(kWeapons), WeaponTable.begin());
-        VGA_Init();
-        LoadTestPictures();
-        if (duel.stars > 0) STARS_Init(duel.stars);
-        MATCH_Reset();
-        MATCH_InstallWeapon(Players[0], duel.weapon0);
-        MATCH_InstallWeapon(Players[1], duel.weapon1);
-        if (duel.setup) duel.setup();
-        MATCH_Run();
-        if (duel.stars > 0) STARS_Done();
-      },
-      options);
+  const int status = RunProgram(options, [&duel] {
+                       SHELL_FillOneThirdTable();
+                       std::copy(std::begin(kWeapons), std::end(kWeapons), WeaponTable.begin());
+                       VGA_Init();
+                       LoadTestPictures();
+                       if (duel.stars > 0) STARS_Init(duel.stars);
+                       MATCH_Reset();
+                       MATCH_InstallWeapon(Players[0], duel.weapon0);
+                       MATCH_InstallWeapon(Players[1], duel.weapon1);
+                       if (duel.setup) duel.setup();
+                       MATCH_Run();
+                       if (duel.stars > 0) STARS_Done();
+                     }).status;
   EXPECT_EQ(status, 0) << duel.name;
   return out;
 }

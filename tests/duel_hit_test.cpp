@@ -104,7 +104,7 @@ TEST(Shots, LeaveTheFieldAtTheExactBounds) {
       p.shots[0] = At(c.x, 30);
       p.shotsInFlight = 1;
     };
-    RunDuel(run);
+    RunProgram(run.Options(), run.Match());
     const Player& p = run.After(1)[0];
     EXPECT_EQ(p.shots[0].active, c.flies ? 1 : 0) << int{c.velocity} << " from " << c.x;
     EXPECT_EQ(p.shots[0].x, c.after) << int{c.velocity} << " from " << c.x;
@@ -125,7 +125,7 @@ TEST(Shots, ShotAgainstShotRemovesBoth) {
     Players[1].shots[0] = At(106, 98);  // met in the second player's turn
     Players[1].shotsInFlight = 1;
   };
-  RunDuel(run);
+  RunProgram(run.Options(), run.Match());
   const auto& after = run.After(1);
   EXPECT_EQ(after[0].shots[0].active, 0);
   EXPECT_EQ(after[1].shots[0].active, 0);
@@ -149,7 +149,7 @@ TEST(Shots, ShotsOnTheSameRowPassEachOther) {
     Players[1].shots[0] = At(106, 96);
     Players[1].shotsInFlight = 1;
   };
-  RunDuel(run);
+  RunProgram(run.Options(), run.Match());
   EXPECT_EQ(run.After(1)[0].shots[0].x, 104);
   EXPECT_EQ(run.After(1)[1].shots[0].x, 103);
   EXPECT_EQ(run.After(2)[0].shots[0].x, 108);
@@ -165,7 +165,7 @@ TEST(Shots, TheFrozenShotsOfADestroyedSideStillBlock) {
     Players[0].shots[0] = At(118, 96);  // moves to 122 and meets it in the next turn
     Players[0].shotsInFlight = 1;
   };
-  RunDuel(run);
+  RunProgram(run.Options(), run.Match());
   EXPECT_EQ(run.After(1)[0].shots[0].x, 122);
   EXPECT_EQ(run.After(1)[1].shots[4].active, 1);
   EXPECT_EQ(run.After(2)[0].shots[0].active, 0);
@@ -191,7 +191,7 @@ TEST(Shots, StrikeOnlyWhenATestPointLiesInsideTheBox) {
       Players[0].shots[7] = At(c.x, c.y);
       Players[0].shotsInFlight = 1;
     };
-    RunDuel(run);
+    RunProgram(run.Options(), run.Match());
     const auto& after = run.After(3);
     EXPECT_EQ(after[1].shieldLevel, c.strikes ? 7 : 8) << c.x << ", " << c.y;
     EXPECT_EQ(after[0].shots[7].active, c.strikes ? 0 : 1) << c.x << ", " << c.y;
@@ -215,7 +215,7 @@ TEST(Hits, ShieldThenHullThenTheShip) {
       Players[1].shieldLevel = c.shield;
       Players[1].hull = c.hull;
     };
-    RunDuel(run);
+    RunProgram(run.Options(), run.Match());
     int strikes = 0;
     int destroyedAt = -1;
     for (std::size_t k = 1; k < run.seen.size(); ++k) {
@@ -252,7 +252,7 @@ TEST(Missile, DestroysAFullShipAtOnceAndStopsTheClock) {
   DuelRun run;
   run.script = "1 down RShift\n1 down RCtrl\n330 down Esc\n";
   run.frameMicroseconds = 100000;  // a clock step every 10 frames
-  RunDuel(run);
+  RunProgram(run.Options(), run.Match());
   EXPECT_EQ(run.After(1)[0].missileActive, 1);
   EXPECT_EQ(run.After(1)[0].missileX, 67);
   EXPECT_EQ(run.After(1)[0].missileY, 96);
@@ -281,7 +281,7 @@ TEST(Missile, DestroysAFullShipAtOnceAndStopsTheClock) {
 TEST(Missile, SteersOnEverySecondFrameTowardsTheTarget) {
   DuelRun run;
   run.script = "1 down RShift\n1 down RCtrl\n1 down S\n2 up RCtrl\n30 down Esc\n";
-  RunDuel(run);
+  RunProgram(run.Options(), run.Match());
   // Launched at y 96 while the target sinks by 1 a frame from 92.
   std::vector<std::uint16_t> ys;
   for (std::size_t k = 1; k <= 6; ++k) ys.push_back(run.After(k)[0].missileY);
@@ -299,7 +299,7 @@ TEST(Missile, DebrisStartsOnTheVictimInASeventeenWideGrid) {
   run.onFrame = [&firstDrawn](std::uint32_t frame) {
     if (frame == 78) firstDrawn.assign(Debris.begin(), Debris.end());
   };
-  RunDuel(run);
+  RunProgram(run.Options(), run.Match());
   ASSERT_EQ(firstDrawn.size(), 257U);
   struct Case {
     std::size_t j;

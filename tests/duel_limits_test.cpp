@@ -35,7 +35,7 @@ TEST(DuelLimits, EveryVelocityKeepsShotsAndCountsRight) {
     SCOPED_TRACE(testing::Message() << "velocity " << velocity);
     std::string fault;
     int mostInFlight = 0;
-    RunOnMachine([&] {
+    RunProgram({}, [&] {
       VGA_Init();
       WeaponTable[0] = {Text<15>("FIRST"), 1, 0, static_cast<std::int8_t>(velocity)};
       WeaponTable[1] = {Text<15>("SECOND"), 2, 0, static_cast<std::int8_t>(-velocity)};

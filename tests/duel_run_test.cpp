@@ -25,9 +25,9 @@ DuelRun Duel() {
 
 TEST(MatchRun, TheSameScriptGivesTheSameFrames) {
   DuelRun first = Duel();
-  RunDuel(first);
+  RunProgram(first.Options(), first.Match());
   DuelRun second = Duel();
-  RunDuel(second);
+  RunProgram(second.Options(), second.Match());
   ASSERT_EQ(first.hashes.size(), 200U);
   EXPECT_EQ(first.hashes, second.hashes);
   std::vector<std::uint64_t> distinct = first.hashes;
@@ -54,7 +54,7 @@ TEST(MatchRun, StateLinesCarryTheDuel) {
   DuelRun run;
   run.script = "1 down RCtrl\n8 down Esc\n";
   run.stateFile = dir.File("state.jsonl");
-  RunDuel(run);
+  RunProgram(run.Options(), run.Match());
   const std::string all = dir.Read("state.jsonl");
   // The line of frame 8 shows the state after update 7.
   const std::size_t at = all.find("{\"frame\":8,");

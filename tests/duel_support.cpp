@@ -88,36 +88,35 @@ std::string ReadLetters(const std::uint8_t* frame, int x, int y, int count) {
   return text;
 }
 
-void RunDuel(DuelRun& run) {
-  std::string error;
-  const auto events = HL_ParseScript(run.script, &error);
-  ASSERT_TRUE(events.has_value()) << error;
+HL_Options DuelRun::Options() {
   HL_Options options;
-  options.events = *events;
-  options.frameMicroseconds = run.frameMicroseconds;
+  options.events = ScriptEvents(script);
+  options.frameMicroseconds = frameMicroseconds;
   options.frames = 50000;  // a script without Esc stops here
-  options.stateFile = run.stateFile;
-  options.onFrame = [&run](std::uint32_t frame) {
-    run.seen.push_back(Players);
-    run.clocks.push_back(RoundClock);
-    run.ticks.push_back(PC_Ticks());
-    run.hashes.push_back(HL_HashFrame(PC_VideoMemory()));
-    if (run.keep.contains(frame)) {
-      run.frames[frame].assign(PC_VideoMemory(), PC_VideoMemory() + kScreenBytes);
+  options.stateFile = stateFile;
+  options.onFrame = [this](std::uint32_t frame) {
+    seen.push_back(Players);
+    clocks.push_back(RoundClock);
+    ticks.push_back(PC_Ticks());
+    hashes.push_back(HL_HashFrame(PC_VideoMemory()));
+    if (keep.contains(frame)) {
+      frames[frame].assign(PC_VideoMemory(), PC_VideoMemory() + kScreenBytes);
     }
-    if (run.onFrame) run.onFrame(frame);
+    if (onFrame) onFrame(frame);
   };
-  run.status = RunOnMachine(
-      [&run] {
-        SHELL_FillOneThirdTable();
-        FillTestWeapons();
-        VGA_Init();
-        if (run.pictures) LoadTestPictures();
-        MATCH_Reset();
-        if (run.setup) run.setup();
-        MATCH_Run();
-      },
-      options);
+  return options;
+}
+
+std::function<void()> DuelRun::Match() const {
+  return [this] {
+    SHELL_FillOneThirdTable();
+    FillTestWeapons();
+    VGA_Init();
+    if (pictures) LoadTestPictures();
+    MATCH_Reset();
+    if (setup) setup();
+    MATCH_Run();
+  };
 }
 
 std::uint16_t RandomCopy::Next(std::uint16_t n) {

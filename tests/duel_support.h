@@ -13,6 +13,7 @@
 
 #include "duel/player.h"
 #include "platform/headless/run.h"
+#include "tests/support.h"
 
 // The weapons of a reset: row 6 for the first player, row 0 for the second.
 constexpr std::uint8_t kLaserImage = 1;    // row 6: delay 5, velocity 4
@@ -40,8 +41,11 @@ inline std::size_t PixelAt(int x, int y) {
   return static_cast<std::size_t>(y) * 320 + static_cast<std::size_t>(x);
 }
 
-// The records after each update: After(k) is the state MATCH_Update left in
-// frame k, as the next frame's drawing starts to show it.
+// One match from a reset with the globals the duel reads in their start
+// state (seed 0, no stars, timer on, retrace off, empty debris), run as
+// RunProgram(run.Options(), run.Match()), and the records after each update:
+// After(k) is the state MATCH_Update left in frame k, as the next frame's
+// drawing starts to show it.
 struct DuelRun {
   std::string script;  // must press Esc to end the match
   bool pictures = false;
@@ -56,13 +60,14 @@ struct DuelRun {
   std::vector<std::uint32_t> ticks;         // PC_Ticks at presented frame n + 1
   std::vector<std::uint64_t> hashes;        // of presented frame n + 1
   std::map<std::uint32_t, std::vector<std::uint8_t>> frames;  // the kept ones
-  int status = -1;
 
   const std::array<Player, 2>& After(std::size_t update) const { return seen.at(update); }
+  // The runner's options: the script's keys, and the records taken at every
+  // presented frame. The run must outlive them.
+  HL_Options Options();
+  // The program's body: the reset, setup, then the match until Esc.
+  std::function<void()> Match() const;
 };
-// Runs one match from a reset with the globals the duel reads in their
-// start state: seed 0, no stars, timer on, retrace off, empty debris.
-void RunDuel(DuelRun& run);
 
 // The random sequence, stepped on its own.
 struct RandomCopy {

@@ -13,23 +13,22 @@ struct Edited {
 
 Edited EditText(std::string_view initial, const std::string& script) {
   Edited out;
-  MachineRun run;
-  run.script = script;
-  run.frames = 500;
-  const int status = RunScreen(run, [&] {
-    out.text = std::string(UI_EditText(String(initial), 55, 70).View());
-    out.frames = HL_FramesPresented();
-  });
+  HL_Options options = ScreenOptions(script, 500);
+  const int status = RunProgram(options, OnScreen([&] {
+                                  out.text =
+                                      std::string(UI_EditText(String(initial), 55, 70).View());
+                                  out.frames = HL_FramesPresented();
+                                }))
+                         .status;
   EXPECT_EQ(status, 0) << "the box did not end";
   return out;
 }
 
 std::uint16_t EditNumber(std::uint16_t initial, const std::string& script) {
   std::uint16_t result = 0;
-  MachineRun run;
-  run.script = script;
-  run.frames = 500;
-  EXPECT_EQ(RunScreen(run, [&] { result = UI_EditNumber(initial, 60, 90); }), 0);
+  HL_Options options = ScreenOptions(script, 500);
+  EXPECT_EQ(RunProgram(options, OnScreen([&] { result = UI_EditNumber(initial, 60, 90); })).status,
+            0);
   return result;
 }
 
@@ -95,16 +94,15 @@ TEST(EditNumber, Cases) {
 TEST(EditBox, GeometryAndColours) {
   std::array<std::uint8_t, 64000> first{};
   std::uint8_t colourAfter = 0;
-  MachineRun run;
-  run.script = "1 tap Enter";
-  run.onFrame = [&](std::uint32_t frame) {
+  HL_Options options = ScreenOptions("1 tap Enter");
+  options.onFrame = [&](std::uint32_t frame) {
     if (frame == 1) std::copy_n(PC_VideoMemory(), first.size(), first.begin());
   };
-  RunScreen(run, [&] {
-    FrameBuffer[69 * 320 + 53] = 7;  // outside the box: must stay
-    UI_EditText(String("AB"), 55, 70);
-    colourAfter = DrawColour;
-  });
+  RunProgram(options, OnScreen([&] {
+               FrameBuffer[69 * 320 + 53] = 7;  // outside the box: must stay
+               UI_EditText(String("AB"), 55, 70);
+               colourAfter = DrawColour;
+             }));
   auto at = [&](int x, int y) { return first[y * 320 + x]; };
   // Background 201 by 12 from (55, 70), outline one pixel outside it.
   EXPECT_EQ(at(55, 70), 103);
@@ -129,10 +127,10 @@ TEST(EditBox, GeometryAndColours) {
 
 TEST(EditBox, CursorBlinksOnTwentyFiveFramesOffTwentySix) {
   std::string seen;
-  MachineRun run;
-  run.frames = 153;  // three full cycles, then the run is stopped
-  run.onFrame = [&](std::uint32_t) { seen += ScreenPixel(105, 79) == 108 ? '#' : '.'; };
-  RunScreen(run, [] { UI_EditText(String("HUNTER"), 55, 70); });
+  HL_Options options = ScreenOptions();
+  options.frames = 153;  // three full cycles, then the run is stopped
+  options.onFrame = [&](std::uint32_t) { seen += ScreenPixel(105, 79) == 108 ? '#' : '.'; };
+  RunProgram(options, OnScreen([] { UI_EditText(String("HUNTER"), 55, 70); }));
   const std::string cycle = std::string(25, '#') + std::string(26, '.');
   EXPECT_EQ(seen, cycle + cycle + cycle);
 }
@@ -150,14 +148,13 @@ TEST(EnterNames, Cases) {
       {"0 type xyz\\e\n20 type  q\\n", "HUNTER", "MINER Q"},
   };
   for (const NamesCase& c : cases) {
-    MachineRun run;
-    run.script = c.script;
-    run.frames = 500;
-    const int status = RunScreen(run, [] {
-      Players[0].name.Assign("HUNTER");
-      Players[1].name.Assign("MINER");
-      UI_EnterNames();
-    });
+    HL_Options options = ScreenOptions(c.script, 500);
+    const int status = RunProgram(options, OnScreen([] {
+                                    Players[0].name.Assign("HUNTER");
+                                    Players[1].name.Assign("MINER");
+                                    UI_EnterNames();
+                                  }))
+                           .status;
     EXPECT_EQ(status, 0);
     EXPECT_EQ(Players[0].name.View(), c.first) << c.script;
     EXPECT_EQ(Players[1].name.View(), c.second) << c.script;
@@ -170,14 +167,13 @@ namespace {
 // second, at (55, 60), each pixel row one colour up from 105.
 TEST(EnterNames, PromptNamesThePlayerShaded) {
   std::array<std::array<std::uint8_t, 64000>, 2> prompts{};
-  MachineRun run;
-  run.script = "0 tap Enter\n3 tap Enter";
-  run.onFrame = [&](std::uint32_t frame) {
+  HL_Options options = ScreenOptions("0 tap Enter\n3 tap Enter");
+  options.onFrame = [&](std::uint32_t frame) {
     if (frame <= 2) {
       std::copy_n(PC_VideoMemory(), 64000, prompts[frame == 1 ? 0 : 1].begin());
     }
   };
-  ASSERT_EQ(RunScreen(run, [] { UI_EnterNames(); }), 0);
+  ASSERT_EQ(RunProgram(options, OnScreen([] { UI_EnterNames(); })).status, 0);
   for (const auto& screen : prompts) {
     int inked = 0;
     for (int y = 60; y < 68; ++y) {

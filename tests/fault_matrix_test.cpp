@@ -97,16 +97,24 @@ class FaultMatrix : public testing::TestWithParam<const char*> {};
 
 TEST_P(FaultMatrix, EveryRunPlaysToExitOrStopsWithItsMessage) {
   const std::string file = GetParam();
-  const DataCopy data;
-  const std::string good = data.ReadFile(file);
+  const TempDir data(TempDir::Contents::Data);
+  const std::string good = data.Read(file);
   for (const Variant& variant : Variants(file, good)) {
     SCOPED_TRACE(file + " " + variant.name);
     if (variant.bytes) {
-      data.WriteFile(file, *variant.bytes);
+      data.Write(file, *variant.bytes);
     } else {
       data.Remove(file);
     }
-    const RunnerRun run = RunRunner(data, kScript, {kFirstMatchFrame, kSecondMatchFrame});
+    RunnerCommand command;
+    command.dataDir = data.path;
+    command.script = kScript;
+    command.frames = 5000;
+    command.hashes = true;
+    command.states = true;
+    command.stateFrames =
+        std::to_string(kFirstMatchFrame) + "," + std::to_string(kSecondMatchFrame);
+    const RunnerRun run = RunRunner(command);
     ASSERT_TRUE(run.status == 0 || run.status == 1) << "status " << run.status << run.console;
     std::optional<std::string> weaponsStop;
     if (file == "WEAPONS.INI") {
@@ -134,7 +142,7 @@ TEST_P(FaultMatrix, EveryRunPlaysToExitOrStopsWithItsMessage) {
       EXPECT_EQ(run.State(kFirstMatchFrame)["kbdInstalled"].number, 1);
       EXPECT_EQ(run.State(kSecondMatchFrame)["kbdInstalled"].number, 1);
     }
-    data.WriteFile(file, good);
+    data.Write(file, good);
   }
 }
 

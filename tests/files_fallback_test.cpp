@@ -21,17 +21,15 @@ Opened OpenIn(const TempDir& current, const std::string& fallback, const std::st
   HL_Options options;
   options.dataDir = current.path;
   EMU_SetReadFallback(fallback);
-  RunOnMachine(
-      [&] {
-        PC_File file = -1;
-        opened.error = PC_FileOpenRead(name.c_str(), &file);
-        if (opened.error != 0) return;
-        std::array<std::uint8_t, 64> buffer{};
-        const std::int32_t got = PC_FileRead(file, buffer.data(), buffer.size());
-        if (got > 0) opened.bytes.assign(buffer.begin(), buffer.begin() + got);
-        PC_FileClose(file);
-      },
-      options);
+  RunProgram(options, [&] {
+    PC_File file = -1;
+    opened.error = PC_FileOpenRead(name.c_str(), &file);
+    if (opened.error != 0) return;
+    std::array<std::uint8_t, 64> buffer{};
+    const std::int32_t got = PC_FileRead(file, buffer.data(), buffer.size());
+    if (got > 0) opened.bytes.assign(buffer.begin(), buffer.begin() + got);
+    PC_FileClose(file);
+  });
   EMU_SetReadFallback("");
   return opened;
 }
@@ -75,15 +73,13 @@ TEST(FilesFallback, CreatesGoToTheCurrentFolder) {
   HL_Options options;
   options.dataDir = current.path;
   EMU_SetReadFallback(data.path);
-  RunOnMachine(
-      [] {
-        PC_File file = -1;
-        ASSERT_EQ(PC_FileCreate("SHIPS.LOG", &file), 0);
-        const std::array<std::uint8_t, 3> text{'n', 'e', 'w'};
-        EXPECT_TRUE(PC_FileWrite(file, text.data(), text.size()));
-        PC_FileClose(file);
-      },
-      options);
+  RunProgram(options, [] {
+    PC_File file = -1;
+    ASSERT_EQ(PC_FileCreate("SHIPS.LOG", &file), 0);
+    const std::array<std::uint8_t, 3> text{'n', 'e', 'w'};
+    EXPECT_TRUE(PC_FileWrite(file, text.data(), text.size()));
+    PC_FileClose(file);
+  });
   EMU_SetReadFallback("");
   EXPECT_EQ(current.Read("SHIPS.LOG"), "new");
   EXPECT_EQ(data.Read("SHIPS.LOG"), "installed");

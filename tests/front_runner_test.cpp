@@ -1,15 +1,14 @@
 // The whole program through the headless runner, driven by key scripts as a
 // player would: menus, options, name entry, selection, star count, matches,
 // missing files and memory shortage.
-#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/json_lite.h"
+#include "tests/program_run.h"
 #include "tests/support.h"
 
 namespace {
@@ -22,18 +21,7 @@ struct RunSetup {
   std::string stateFrames;    // empty: every frame
 };
 
-struct Game {
-  int status = -1;
-  std::string console;
-  std::vector<std::string> log;
-  std::map<std::uint32_t, Json> states;
-  std::map<std::uint32_t, std::string> hashes;
-  std::uint32_t frames = 0;  // presented frames
-
-  const Json& State(std::uint32_t frame) const {
-    const auto it = states.find(frame);
-    return it == states.end() ? Json::Null() : it->second;
-  }
+struct Game : RunnerRun {
   const Json& Player(std::uint32_t frame, std::size_t index) const {
     return State(frame)["players"][index];
   }
@@ -46,50 +34,20 @@ struct Game {
   }
 };
 
-std::vector<std::string> Lines(const std::string& text, const std::string& end) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t next = text.find(end, at);
-    if (next == std::string::npos) {
-      lines.push_back(text.substr(at));
-      break;
-    }
-    lines.push_back(text.substr(at, next - at));
-    at = next + end.size();
-  }
-  return lines;
-}
-
 Game Play(const RunSetup& setup) {
-  const TempDir dir;
-  const std::string data = dir.File("data");
-  std::filesystem::copy(STARDUEL_DATA_DIR, data);
-  std::filesystem::remove(data + "/SHIPS.LOG");
-  for (const std::string& name : setup.missing) std::filesystem::remove(data + "/" + name);
-  dir.Write("script.txt", setup.script);
-  std::string command = std::string(STARDUEL_HEADLESS) + " --data " + data + " --script " +
-                        dir.File("script.txt") + " --state " + dir.File("state.jsonl") +
-                        " --hashes " + dir.File("hashes.txt") + " --frames " +
-                        std::to_string(setup.frames);
-  if (setup.memory != 0) command += " --memory " + std::to_string(setup.memory);
-  if (setup.frameUs != 0) command += " --frame-us " + std::to_string(setup.frameUs);
-  if (!setup.stateFrames.empty()) command += " --state-frames " + setup.stateFrames;
+  const TempDir data(TempDir::Contents::Data);
+  for (const std::string& name : setup.missing) data.Remove(name);
   Game game;
-  game.status = RunCommand(command + " 2>&1", &game.console);
-  game.log = Lines(dir.Read("data/SHIPS.LOG"), "\r\n");
-  for (const std::string& line : Lines(dir.Read("state.jsonl"), "\n")) {
-    if (line.empty()) continue;
-    Json state = ParseJson(line);
-    game.states[static_cast<std::uint32_t>(state["frame"].number)] = std::move(state);
-  }
-  std::istringstream hashes(dir.Read("hashes.txt"));
-  std::uint32_t frame = 0;
-  std::string hash;
-  while (hashes >> frame >> hash) {
-    game.hashes[frame] = hash;
-    game.frames = frame;
-  }
+  RunnerCommand command;
+  command.dataDir = data.path;
+  command.script = setup.script;
+  command.frames = setup.frames;
+  command.memory = setup.memory;
+  command.frameUs = setup.frameUs;
+  command.hashes = true;
+  command.states = true;
+  command.stateFrames = setup.stateFrames;
+  static_cast<RunnerRun&>(game) = RunRunner(command);
   return game;
 }
 

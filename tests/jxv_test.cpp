@@ -27,22 +27,20 @@ Loaded Load(const std::string* bytes, std::uint32_t memory = HL_DefaultMemory())
   HL_Options options;
   options.dataDir = dir.path;
   options.memory = memory;
-  RunOnMachine(
-      [&] {
-        out.budget = PC_MemFree();
-        LOG_Open("SHIPS.LOG");
-        out.result = JXV_Load("TEST.JXV", out.set);
-        const std::uint32_t size = std::uint32_t{out.set.width} * out.set.height;
-        for (std::uint16_t i = 0; i < kImageSetCapacity; ++i) {
-          if (const std::uint8_t* f = JXV_Frame(out.set, i, 1, 1)) {
-            out.frames.emplace_back(reinterpret_cast<const char*>(f), size);
-          }
-        }
-        JXV_Free(out.set);
-        out.leftAfterFree = PC_MemFree();
-        LOG_Close();
-      },
-      options);
+  RunProgram(options, [&] {
+    out.budget = PC_MemFree();
+    LOG_Open("SHIPS.LOG");
+    out.result = JXV_Load("TEST.JXV", out.set);
+    const std::uint32_t size = std::uint32_t{out.set.width} * out.set.height;
+    for (std::uint16_t i = 0; i < kImageSetCapacity; ++i) {
+      if (const std::uint8_t* f = JXV_Frame(out.set, i, 1, 1)) {
+        out.frames.emplace_back(reinterpret_cast<const char*>(f), size);
+      }
+    }
+    JXV_Free(out.set);
+    out.leftAfterFree = PC_MemFree();
+    LOG_Close();
+  });
   out.log = dir.Read("SHIPS.LOG");
   return out;
 }
@@ -108,30 +106,26 @@ TEST(JxvLoad, RunningOutOfMemoryStopsWithItsTwoLines) {
   HL_Options options;
   options.dataDir = dir.path;
   options.memory = 64000 + 576 + 320;  // the frame buffer, one frame, then 320 bytes
-  testing::internal::CaptureStdout();
-  const int status = RunOnMachine(
-      [] {
-        LOG_Open("SHIPS.LOG");
-        VGA_Init();
-        ImageSet set;
-        JXV_Load("SHD.JXV", set);
-        ADD_FAILURE() << "the loader returned";
-      },
-      options);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "JXV_Load : not enough memory (576/320 needed/free)\n  file:SHD.JXV\n");
-  EXPECT_EQ(status, 1);
+  const ProgramRun run = RunProgram(options, [] {
+    LOG_Open("SHIPS.LOG");
+    VGA_Init();
+    ImageSet set;
+    JXV_Load("SHD.JXV", set);
+    ADD_FAILURE() << "the loader returned";
+  });
+  EXPECT_EQ(run.console, "JXV_Load : not enough memory (576/320 needed/free)\n  file:SHD.JXV\n");
+  EXPECT_EQ(run.status, 1);
   EXPECT_EQ(dir.Read("SHIPS.LOG"), "VGA_INIT : ok\r\nJXV_LOAD (SHD.JXV) : ok\r\nerror\r\n");
   // A frame that needs exactly the free memory still loads.
   options.memory = 64000 + 2 * 576;
-  EXPECT_EQ(RunOnMachine(
-                [] {
-                  VGA_Init();
-                  ImageSet set;
-                  EXPECT_EQ(JXV_Load("SHD.JXV", set), 0);
-                  EXPECT_EQ(PC_MemFree(), 0U);
-                },
-                options),
+  EXPECT_EQ(RunProgram(options,
+                       [] {
+                         VGA_Init();
+                         ImageSet set;
+                         EXPECT_EQ(JXV_Load("SHD.JXV", set), 0);
+                         EXPECT_EQ(PC_MemFree(), 0U);
+                       })
+                .status,
             0);
 }
 
@@ -154,7 +148,7 @@ int Count(std::uint8_t colour) {
 }
 
 TEST(Blits, OpaqueCopiesEveryByteAndSpriteSkipsColourZero) {
-  RunOnMachine([] {
+  RunProgram({}, [] {
     VGA_Init();
     std::array<std::uint8_t, 6 * 6> glyph{};
     glyph[0] = 9;
@@ -185,7 +179,7 @@ TEST(Blits, ClipAtEveryEdge) {
                         {0, 200, 0},  {-32768, -32768, 0}, {312, 192, 64}};
   std::array<std::uint8_t, 64> block{};
   block.fill(3);
-  RunOnMachine([&] {
+  RunProgram({}, [&] {
     VGA_Init();
     for (const Case& c : cases) {
       SPR_Clear();

@@ -42,7 +42,7 @@ TEST(KeyState, FollowsMakeAndBreakBytesWithoutKnowingPrefixes) {
       {{0x60, 0xE0}, {}},  // a prefix byte clears entry 0x60
       {{0x38, 0x1D, 0xB8}, {0x1D}},
   };
-  RunOnMachine([&] {
+  RunProgram({}, [&] {
     for (const ByteCase& c : cases) {
       KBD_Install();
       for (const std::uint8_t b : c.bytes) EMU_KeyByte(b);
@@ -53,7 +53,7 @@ TEST(KeyState, FollowsMakeAndBreakBytesWithoutKnowingPrefixes) {
 }
 
 TEST(KeyState, InstallClearsAndRemoveRestoresTheBiosState) {
-  RunOnMachine([] {
+  RunProgram({}, [] {
     HL_SendKey(Key("LShift"), true);  // held before the match
     Tap("A");                         // queued before the match
     const std::uint8_t flags = PC_GetShiftFlags();
@@ -99,18 +99,16 @@ TEST(BiosKeyboard, GivesStrokesAsTheKeyboardServiceReturnsThem) {
     std::string error;
     HL_Options options;
     options.events = *HL_ParseScript(c.script, &error);
-    RunOnMachine(
-        [&] {
-          std::vector<std::uint16_t> strokes;
-          while (PC_KeyStrokeWaiting()) strokes.push_back(PC_ReadKeyStroke());
-          EXPECT_EQ(strokes, c.strokes) << c.script;
-        },
-        options);
+    RunProgram(options, [&] {
+      std::vector<std::uint16_t> strokes;
+      while (PC_KeyStrokeWaiting()) strokes.push_back(PC_ReadKeyStroke());
+      EXPECT_EQ(strokes, c.strokes) << c.script;
+    });
   }
 }
 
 TEST(BiosKeyboard, QueueHoldsFifteenStrokesAndDropsTheRest) {
-  RunOnMachine([] {
+  RunProgram({}, [] {
     for (int i = 0; i < 20; ++i) Tap("Z");
     int strokes = 0;
     while (KBD_ReadScan() == 0x2C) ++strokes;
@@ -122,7 +120,7 @@ TEST(BiosKeyboard, QueueHoldsFifteenStrokesAndDropsTheRest) {
 }
 
 TEST(KeyReads, CursorKeyGivesZeroThenItsScanCode) {
-  RunOnMachine([] {
+  RunProgram({}, [] {
     Tap("Up");
     Tap("Down");
     Tap("Left");
@@ -138,7 +136,7 @@ TEST(KeyReads, CursorKeyGivesZeroThenItsScanCode) {
 }
 
 TEST(KeyReads, ScanCodeZeroReadsLikeNoKey) {
-  RunOnMachine([] {
+  RunProgram({}, [] {
     HL_SendKey(Key("LAlt"), true);
     Tap("KP1");
     HL_SendKey(Key("LAlt"), false);

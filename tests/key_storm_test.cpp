@@ -5,8 +5,23 @@
 #include <gtest/gtest.h>
 
 #include "tests/program_run.h"
+#include "tests/support.h"
 
 namespace {
+// The runner on a copy of the data files, with the state lines of the given
+// frames and a frame limit as a guard.
+RunnerRun Storm(const std::string& script, const std::string& stateFrames) {
+  const TempDir data(TempDir::Contents::Data);
+  RunnerCommand command;
+  command.dataDir = data.path;
+  command.script = script;
+  command.frames = 5000;
+  command.hashes = true;
+  command.states = true;
+  command.stateFrames = stateFrames;
+  return RunRunner(command);
+}
+
 std::string Repeat(const std::string& lines, int times) {
   std::string s;
   for (int i = 0; i < times; ++i) s += lines;
@@ -14,13 +29,11 @@ std::string Repeat(const std::string& lines, int times) {
 }
 
 TEST(KeyStorm, TitleMenuActsOnFifteenOfFiveThousandDowns) {
-  const DataCopy data;
   // 15 Downs from item 0 lead to item 3, the timer toggle (all 5000: item 2).
-  const RunnerRun run = RunRunner(data,
-                                  Repeat("5 tap Down\n", 5000) +
-                                      "40 tap Enter\n"
-                                      "50 tap Down\n50 tap Down\n50 tap Enter\n",
-                                  {45});
+  const RunnerRun run = Storm(Repeat("5 tap Down\n", 5000) +
+                                  "40 tap Enter\n"
+                                  "50 tap Down\n50 tap Down\n50 tap Enter\n",
+                              "45");
   ASSERT_EQ(run.status, 0) << run.console;
   EXPECT_EQ(run.State(45)["menuChoice"].number, 3);
   EXPECT_EQ(run.State(45)["timer"].number, 0);
@@ -29,14 +42,12 @@ TEST(KeyStorm, TitleMenuActsOnFifteenOfFiveThousandDowns) {
 }
 
 TEST(KeyStorm, NameBoxTakesFifteenStrokes) {
-  const DataCopy data;
   // Six Backspaces clear "HUNTER"; of the letters only the next nine come.
   const RunnerRun run =
-      RunRunner(data,
-                "5 tap Enter\n" + Repeat("10 tap Backspace\n", 6) +
-                    Repeat("10 type abcdefghijklmnopqrstuvwxyz\n", 120) +
-                    "40 tap Enter\n45 tap Enter\n60 down Esc\n61 up Esc\n70 tap Up\n70 tap Enter\n",
-                {50});
+      Storm("5 tap Enter\n" + Repeat("10 tap Backspace\n", 6) +
+                Repeat("10 type abcdefghijklmnopqrstuvwxyz\n", 120) +
+                "40 tap Enter\n45 tap Enter\n60 down Esc\n61 up Esc\n70 tap Up\n70 tap Enter\n",
+            "50");
   ASSERT_EQ(run.status, 0) << run.console;
   EXPECT_EQ(run.State(50)["kbdInstalled"].number, 1);
   EXPECT_EQ(run.State(50)["players"][0]["name"].text, "ABCDEFGHI");
@@ -45,12 +56,9 @@ TEST(KeyStorm, NameBoxTakesFifteenStrokes) {
 }
 
 TEST(KeyStorm, StarCountStepsFifteenTimes) {
-  const DataCopy data;
-  const RunnerRun run =
-      RunRunner(data,
-                "5 tap Up\n5 tap Up\n5 tap Enter\n" + Repeat("10 tap Up\n", 4000) +
-                    "40 tap Enter\n50 tap Down\n50 tap Enter\n",
-                {45});
+  const RunnerRun run = Storm("5 tap Up\n5 tap Up\n5 tap Enter\n" + Repeat("10 tap Up\n", 4000) +
+                                  "40 tap Enter\n50 tap Down\n50 tap Enter\n",
+                              "45");
   ASSERT_EQ(run.status, 0) << run.console;
   EXPECT_EQ(run.State(45)["starCount"].number, 115);
   EXPECT_EQ(run.State(45)["starsInUse"].number, 115);
@@ -60,15 +68,13 @@ TEST(KeyStorm, StarCountStepsFifteenTimes) {
 // 10000 events of the first player's keys, then Up and Ctrl held: the ship
 // climbs and fires; after Esc the title menu reads only the script's keys.
 TEST(KeyStorm, MatchKeepsTheLastStateOfEveryKeyAndPlaysOn) {
-  const DataCopy data;
   const RunnerRun run =
-      RunRunner(data,
-                "5 tap Enter\n10 tap Enter\n15 tap Enter\n" +
-                    Repeat("30 down Up\n30 up Up\n30 down LCtrl\n30 up LCtrl\n", 2400) +
-                    Repeat("30 tap Q\n30 tap Enter\n", 100) +
-                    "30 down Up\n30 down LCtrl\n"
-                    "50 up Up\n50 up LCtrl\n60 down Esc\n61 up Esc\n70 tap Up\n70 tap Enter\n",
-                {30, 31, 45, 55});
+      Storm("5 tap Enter\n10 tap Enter\n15 tap Enter\n" +
+                Repeat("30 down Up\n30 up Up\n30 down LCtrl\n30 up LCtrl\n", 2400) +
+                Repeat("30 tap Q\n30 tap Enter\n", 100) +
+                "30 down Up\n30 down LCtrl\n"
+                "50 up Up\n50 up LCtrl\n60 down Esc\n61 up Esc\n70 tap Up\n70 tap Enter\n",
+            "30,31,45,55");
   ASSERT_EQ(run.status, 0) << run.console;
   const Json& during = run.State(45);
   EXPECT_EQ(during["kbdInstalled"].number, 1);

@@ -17,58 +17,49 @@ HL_Options In(const TempDir& dir) {
 TEST(Log, LinesEndWithCrLfAndAnOldLogIsReplaced) {
   TempDir dir;
   dir.Write("SHIPS.LOG", "an old log that is longer than the new one\r\n");
-  RunOnMachine(
-      [] {
-        LOG_Open("SHIPS.LOG");
-        LOG_Write("VGA_INIT : ");
-        LOG_WriteLn("ok");
-        LOG_WriteLn("");
-        LOG_Close();
-        LOG_WriteLn("after close");  // goes nowhere
-      },
-      In(dir));
+  RunProgram(In(dir), [] {
+    LOG_Open("SHIPS.LOG");
+    LOG_Write("VGA_INIT : ");
+    LOG_WriteLn("ok");
+    LOG_WriteLn("");
+    LOG_Close();
+    LOG_WriteLn("after close");  // goes nowhere
+  });
   EXPECT_EQ(dir.Read("SHIPS.LOG"), "VGA_INIT : ok\r\n\r\n");
 }
 
 TEST(Log, TextsAreCutAt255Characters) {
   TempDir dir;
-  RunOnMachine(
-      [] {
-        LOG_Open("SHIPS.LOG");
-        LOG_WriteLn(std::string(300, 'x'));
-        LOG_Close();
-      },
-      In(dir));
+  RunProgram(In(dir), [] {
+    LOG_Open("SHIPS.LOG");
+    LOG_WriteLn(std::string(300, 'x'));
+    LOG_Close();
+  });
   EXPECT_EQ(dir.Read("SHIPS.LOG"), std::string(255, 'x') + "\r\n");
 }
 
 TEST(Log, ALogThatCannotBeCreatedDisturbsNothing) {
   TempDir dir;
   std::filesystem::create_directory(dir.File("SHIPS.LOG"));  // in the way of the file
-  const int status = RunOnMachine(
-      [] {
-        LOG_Open("SHIPS.LOG");
-        LOG_WriteLn("lost");
-        EXPECT_FALSE(LOG_IsOpen());
-        VGA_Init();
-        LOG_Close();
-      },
-      In(dir));
+  const int status = RunProgram(In(dir), [] {
+                       LOG_Open("SHIPS.LOG");
+                       LOG_WriteLn("lost");
+                       EXPECT_FALSE(LOG_IsOpen());
+                       VGA_Init();
+                       LOG_Close();
+                     }).status;
   EXPECT_EQ(status, 0);
 }
 
 TEST(FatalError, LeavesGraphicsLogsTheMessageLastAndExitsWithOne) {
   TempDir dir;
-  testing::internal::CaptureStdout();
-  const int status = RunOnMachine(
-      [] {
-        LOG_Open("SHIPS.LOG");
-        VGA_Init();
-        FatalError("Not enough memory for stars");
-      },
-      In(dir));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Not enough memory for stars\n");
-  EXPECT_EQ(status, 1);
+  const ProgramRun run = RunProgram(In(dir), [] {
+    LOG_Open("SHIPS.LOG");
+    VGA_Init();
+    FatalError("Not enough memory for stars");
+  });
+  EXPECT_EQ(run.console, "Not enough memory for stars\n");
+  EXPECT_EQ(run.status, 1);
   EXPECT_EQ(dir.Read("SHIPS.LOG"), "VGA_INIT : ok\r\nNot enough memory for stars\r\n");
 }
 
@@ -76,16 +67,12 @@ TEST(FatalError, WithTheLogClosedShowsTheMessageOnTheScreenOnly) {
   TempDir dir;
   HL_Options options = In(dir);
   options.memory = 1000;
-  testing::internal::CaptureStdout();
-  const int status = RunOnMachine(
-      [] {
-        LOG_Open("SHIPS.LOG");
-        VGA_Init();
-      },
-      options);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "VGA_INIT : not enough memory to allocate double buffer\n");
-  EXPECT_EQ(status, 1);
+  const ProgramRun run = RunProgram(options, [] {
+    LOG_Open("SHIPS.LOG");
+    VGA_Init();
+  });
+  EXPECT_EQ(run.console, "VGA_INIT : not enough memory to allocate double buffer\n");
+  EXPECT_EQ(run.status, 1);
   EXPECT_EQ(dir.Read("SHIPS.LOG"), "VGA_INIT : error\r\n");
 }
 }  // namespace

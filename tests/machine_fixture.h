@@ -18,31 +18,22 @@
 #include "platform/pc.h"
 #include "tests/support.h"
 
-struct MachineRun {
-  std::string script;
-  std::uint32_t frames = 100000;  // a guard against a screen that never ends
-  std::uint32_t memory = HL_DefaultMemory();
-  std::function<void(std::uint32_t frame)> onFrame;
-};
-
-// Runs body with a frame buffer and no stars; returns the exit status: 0
-// when the body returned, 1 after FatalError, kExitStopped when the frame
-// guard ended it.
-inline int RunScreen(const MachineRun& run, const std::function<void()>& body) {
+// Options for a screen: keys from the script, and a frame guard against a
+// screen that never ends (the run then stops with kExitStopped).
+inline HL_Options ScreenOptions(const std::string& script = "", std::uint32_t frames = 100000) {
   HL_Options options;
-  std::string error;
-  const auto events = HL_ParseScript(run.script, &error);
-  EXPECT_TRUE(events.has_value()) << error;
-  if (events) options.events = *events;
-  options.frames = run.frames;
-  options.memory = run.memory;
-  options.onFrame = run.onFrame;
-  return RunOnMachine(
-      [&body] {
-        VGA_Init();
-        body();
-      },
-      options);
+  options.events = ScriptEvents(script);
+  options.frames = frames;
+  return options;
+}
+
+// The body for RunProgram, with a frame buffer and no stars as the screens
+// have them.
+inline std::function<void()> OnScreen(const std::function<void()>& body) {
+  return [body] {
+    VGA_Init();
+    body();
+  };
 }
 
 // The pixel at (x, y) of the last presented frame.

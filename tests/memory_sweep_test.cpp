@@ -8,7 +8,7 @@
 #include "gfx/stars.h"
 #include "platform/pc.h"
 #include "tests/program_model.h"
-#include "tests/program_run.h"
+#include "tests/support.h"
 
 namespace {
 // Title (item 4), the star count raised to 10000, the title again, a quick
@@ -41,7 +41,7 @@ struct SweepRun {
   std::uint16_t starsAtEnd = 0;
 };
 
-SweepRun Sweep(const DataCopy& data, std::uint32_t memory) {
+SweepRun Sweep(const TempDir& data, std::uint32_t memory) {
   HL_Options options;
   std::string error;
   options.events = *HL_ParseScript(kSweepScript, &error);
@@ -54,13 +54,13 @@ SweepRun Sweep(const DataCopy& data, std::uint32_t memory) {
     sweep.frames = frame;
     sweep.starsAtEnd = StarsInUse;
   };
-  sweep.run = RunWholeProgram(options);
+  sweep.run = RunProgram(options);
   sweep.log = data.Log();
   return sweep;
 }
 
 TEST(MemorySweep, TheScriptPlaysThroughEveryAllocation) {
-  const DataCopy data;
+  const TempDir data(TempDir::Contents::Data);
   const SweepRun sweep = Sweep(data, HL_DefaultMemory());
   ASSERT_EQ(sweep.run.status, 0) << sweep.run.console;
   EXPECT_TRUE(sweep.run.returned);
@@ -70,7 +70,7 @@ TEST(MemorySweep, TheScriptPlaysThroughEveryAllocation) {
 }
 
 TEST(MemorySweep, EveryBoundaryEndsInTheRightStopOrPlays) {
-  const DataCopy data;
+  const TempDir data(TempDir::Contents::Data);
   const ProgramModel model = SweepModel(data.path);
   const std::vector<std::uint32_t> boundaries = model.Boundaries();
   // Every frame of every picture, the frame buffer and both starfields.

@@ -1,96 +1,53 @@
 #include "tests/program_run.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <gtest/gtest.h>
 #include <sstream>
 
-#include "platform/pc.h"
 #include "tests/support.h"
 
-ProgramRun RunWholeProgram(const HL_Options& options) {
-  ProgramRun run;
-  testing::internal::CaptureStdout();
-  run.status = HL_Run(options, [&run] {
-    const int status = SHELL_Main();
-    run.memoryAfter = PC_MemFree();
-    run.returned = true;
-    return status;
-  });
-  run.console = testing::internal::GetCapturedStdout();
-  return run;
+namespace {
+void ReadHashes(RunnerRun& run) {
+  std::istringstream lines(run.hashText);
+  std::uint32_t frame = 0;
+  std::string hash;
+  while (lines >> frame >> hash) run.hashes[frame] = hash;
+  run.frames = static_cast<std::uint32_t>(run.hashes.size());
 }
 
-DataCopy::DataCopy() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "starduel-data-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) std::abort();
-  path = pattern;
-  for (const char* name : kDataFiles) {
-    std::filesystem::copy_file(std::string(STARDUEL_DATA_DIR) + "/" + name, File(name));
-  }
-}
-
-DataCopy::~DataCopy() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path, ignored);
-}
-
-std::string DataCopy::ReadFile(const std::string& name) const {
-  std::ifstream in(File(name), std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void DataCopy::WriteFile(const std::string& name, const std::string& bytes) const {
-  std::ofstream(File(name), std::ios::binary | std::ios::trunc) << bytes;
-}
-
-void DataCopy::Remove(const std::string& name) const {
-  std::error_code ignored;
-  std::filesystem::remove(File(name), ignored);
-}
-
-std::vector<std::string> DataCopy::Log() const {
-  const std::string text = ReadFile("SHIPS.LOG");
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t end = text.find("\r\n", at);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(at));
-      break;
-    }
-    lines.push_back(text.substr(at, end - at));
-    at = end + 2;
-  }
-  return lines;
-}
-
-RunnerRun RunRunner(const DataCopy& data, const std::string& script,
-                    const std::vector<std::uint32_t>& stateFrames) {
-  const TempDir out;
-  out.Write("script.txt", script);
-  std::string command = "timeout 120 " + std::string(STARDUEL_HEADLESS) + " --data " + data.path +
-                        " --script " + out.File("script.txt") + " --frames 5000 --hashes " +
-                        out.File("hashes.txt");
-  if (!stateFrames.empty()) {
-    command += " --state " + out.File("state.jsonl") + " --state-frames ";
-    for (std::size_t i = 0; i < stateFrames.size(); ++i) {
-      command += (i > 0 ? "," : "") + std::to_string(stateFrames[i]);
-    }
-  }
-  RunnerRun run;
-  run.status = RunCommand(command + " 2>&1", &run.console);
-  run.log = data.Log();
-  std::istringstream hashes(out.Read("hashes.txt"));
+void ReadStates(RunnerRun& run) {
+  std::istringstream lines(run.stateText);
   std::string line;
-  while (std::getline(hashes, line)) ++run.frames;
-  std::istringstream states(out.Read("state.jsonl"));
-  while (std::getline(states, line)) {
+  while (std::getline(lines, line)) {
+    if (line.empty()) continue;
     Json state = ParseJson(line);
     run.states[static_cast<std::uint32_t>(state["frame"].number)] = std::move(state);
   }
+}
+}  // namespace
+
+RunnerRun RunRunner(const RunnerCommand& command) {
+  const TempDir own;
+  std::string line = command.under.empty() ? "" : command.under + " ";
+  line += STARDUEL_HEADLESS;
+  if (!command.dataDir.empty()) line += " --data " + command.dataDir;
+  if (!command.script.empty()) {
+    own.Write("script.txt", command.script);
+    line += " --script " + own.File("script.txt");
+  }
+  if (command.frames != 0) line += " --frames " + std::to_string(command.frames);
+  if (command.memory != 0) line += " --memory " + std::to_string(command.memory);
+  if (command.frameUs != 0) line += " --frame-us " + std::to_string(command.frameUs);
+  if (command.hashes) line += " --hashes " + own.File("hashes.txt");
+  if (command.states) line += " --state " + own.File("state.jsonl");
+  if (!command.stateFrames.empty()) line += " --state-frames " + command.stateFrames;
+  if (!command.arguments.empty()) line += " " + command.arguments;
+  line += command.errorsApart ? " 2>" + own.File("errors.txt") : " 2>&1";
+  RunnerRun run;
+  run.status = RunCommand(line, &run.console);
+  run.errors = own.Read("errors.txt");
+  if (!command.dataDir.empty()) run.log = ReadLog(command.dataDir);
+  run.hashText = own.Read("hashes.txt");
+  run.stateText = own.Read("state.jsonl");
+  ReadHashes(run);
+  ReadStates(run);
   return run;
 }

@@ -1,6 +1,5 @@
-// The whole program, run in-process on the headless machine from the state a
-// fresh start gives it, with its console captured and the free memory it
-// leaves behind.
+// The built runner, starduel-headless, started as a process: the one way the
+// tests run its command line.
 #pragma once
 
 #include <cstdint>
@@ -8,50 +7,38 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/run.h"
 #include "tests/json_lite.h"
 
-struct ProgramRun {
-  int status = -1;
-  std::uint32_t memoryAfter = 0;  // free memory once SHELL_Main has returned
-  bool returned = false;          // SHELL_Main returned (the normal end)
-  std::string console;
+// The command line, built from its parts; paths in it come from the tests'
+// own temporary folders.
+struct RunnerCommand {
+  std::string under = "timeout 120";  // what the runner is started under: a guard against a hang
+  std::string dataDir;                // --data, if set; its log is read back
+  std::string script;                 // written to a file and given as --script, if set
+  std::uint32_t frames = 0;           // --frames, if not 0
+  std::uint32_t memory = 0;           // --memory, if not 0
+  std::uint32_t frameUs = 0;          // --frame-us, if not 0
+  bool hashes = false;                // --hashes to a file of the run's own, read back
+  bool states = false;                // --state to a file of the run's own, read back
+  std::string stateFrames;            // --state-frames, if set
+  std::string arguments;              // further options, as on the command line
+  bool errorsApart = false;           // standard error in errors instead of joined to console
 };
 
-ProgramRun RunWholeProgram(const HL_Options& options);
-
-// A copy of the game's data folder in a fresh temporary folder, so that a
-// run can change files and write its log there.
-struct DataCopy {
-  DataCopy();
-  ~DataCopy();
-  DataCopy(const DataCopy&) = delete;
-  DataCopy& operator=(const DataCopy&) = delete;
-  std::string File(const std::string& name) const { return path + "/" + name; }
-  std::string ReadFile(const std::string& name) const;
-  void WriteFile(const std::string& name, const std::string& bytes) const;
-  void Remove(const std::string& name) const;
-  // The log's lines, without their CR LF ends.
-  std::vector<std::string> Log() const;
-  std::string path;
-};
-
-// The seven data files the program reads.
-inline const char* const kDataFiles[] = {"SHIPS.JXV",   "PROJ.JXV",   "SHD.JXV",     "WEAPONS.INI",
-                                         "FONT6X6.JXV", "NUM6X6.JXV", "MEGALOGO.JXV"};
-
-// The program run by the runner's command line on a data folder with a
-// script, with the frame limit and a time limit as guards against a hang.
 struct RunnerRun {
   int status = -1;
-  std::string console;  // standard output and standard error
-  std::vector<std::string> log;
-  std::uint32_t frames = 0;  // presented frames
-  std::map<std::uint32_t, Json> states;
+  std::string console;           // standard output, and standard error unless apart
+  std::string errors;            // standard error, when apart
+  std::vector<std::string> log;  // the data folder's log, without line ends
+  std::string hashText;          // the --hashes and --state files as written
+  std::string stateText;
+  std::map<std::uint32_t, std::string> hashes;  // by frame
+  std::uint32_t frames = 0;                     // presented frames, by their hash lines
+  std::map<std::uint32_t, Json> states;         // by frame
   const Json& State(std::uint32_t frame) const {
     const auto it = states.find(frame);
     return it == states.end() ? Json::Null() : it->second;
   }
 };
-RunnerRun RunRunner(const DataCopy& data, const std::string& script,
-                    const std::vector<std::uint32_t>& stateFrames);
+
+RunnerRun RunRunner(const RunnerCommand& command);

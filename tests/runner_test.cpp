@@ -30,28 +30,24 @@ void PresentForever() {
 TEST(Clock, AdvancesPerFrameAndJumpsToTheNextRefreshOnARetraceWait) {
   HL_Options options;
   options.frameMicroseconds = 0;
-  RunOnMachine(
-      [] {
-        EXPECT_EQ(HL_Clock(), 0U);
-        VGA_WaitRetrace();  // starting exactly on a multiple: the next one
-        EXPECT_EQ(HL_Clock(), kRefresh);
-        VGA_WaitRetrace();
-        EXPECT_EQ(HL_Clock(), 2 * kRefresh);
-      },
-      options);
+  RunProgram(options, [] {
+    EXPECT_EQ(HL_Clock(), 0U);
+    VGA_WaitRetrace();  // starting exactly on a multiple: the next one
+    EXPECT_EQ(HL_Clock(), kRefresh);
+    VGA_WaitRetrace();
+    EXPECT_EQ(HL_Clock(), 2 * kRefresh);
+  });
   options.frameMicroseconds = 14000;  // a frame shorter than a refresh (14268 us)
-  RunOnMachine(
-      [] {
-        VGA_Init();
-        VGA_Present();
-        EXPECT_EQ(HL_Clock(), 14000 * kUnitsPerMicrosecond);
-        VGA_WaitRetrace();  // starts inside the retrace: ends as it ends
-        EXPECT_EQ(HL_Clock(), kRefresh);
-        VGA_Present();
-        VGA_WaitRetrace();
-        EXPECT_EQ(HL_Clock(), 2 * kRefresh);
-      },
-      options);
+  RunProgram(options, [] {
+    VGA_Init();
+    VGA_Present();
+    EXPECT_EQ(HL_Clock(), 14000 * kUnitsPerMicrosecond);
+    VGA_WaitRetrace();  // starts inside the retrace: ends as it ends
+    EXPECT_EQ(HL_Clock(), kRefresh);
+    VGA_Present();
+    VGA_WaitRetrace();
+    EXPECT_EQ(HL_Clock(), 2 * kRefresh);
+  });
 }
 
 TEST(Clock, TicksAreExactWithoutDrift) {
@@ -71,7 +67,7 @@ TEST(Clock, TicksAreExactWithoutDrift) {
     options.onFrame = [&](std::uint32_t frame) {
       if (frame == c.frames) seen = PC_Ticks();
     };
-    EXPECT_EQ(RunOnMachine(PresentForever, options), kExitStopped);
+    EXPECT_EQ(RunProgram(options, PresentForever).status, kExitStopped);
     EXPECT_EQ(seen, c.ticks) << c.frameUs << " us x " << c.frames;
   }
 }
@@ -85,7 +81,7 @@ TEST(Runner, WritesHashesStateAndDumpsForChosenFrames) {
   options.stateFrames = HL_ParseFrameList("2-3");
   options.dumpDir = dir.path;
   options.dumpFrames = HL_ParseFrameList("1,3");
-  EXPECT_EQ(RunOnMachine(PresentForever, options), kExitStopped);
+  EXPECT_EQ(RunProgram(options, PresentForever).status, kExitStopped);
 
   std::array<std::uint8_t, kScreenBytes> frame{};
   frame.fill(2);
@@ -113,7 +109,7 @@ TEST(Runner, AFailedWriteEndsTheRunAtOnce) {
   HL_Options options;
   options.frames = 100000;
   options.hashesFile = "/dev/full";
-  EXPECT_EQ(RunOnMachine(PresentForever, options), kExitOutput);
+  EXPECT_EQ(RunProgram(options, PresentForever).status, kExitOutput);
   EXPECT_LT(HL_FramesPresented(), 1000U);  // stopped by the first full buffer
 }
 
@@ -128,12 +124,10 @@ TEST(Runner, DeliversKeysAfterTheirFrameToTheInstalledHandler) {
     for (const std::uint8_t code : {0x1D, 0x38}) held += KeyState[code] == 1 ? '1' : '0';
     seen.push_back(held);
   };
-  RunOnMachine(
-      [] {
-        KBD_Install();  // frame 0's Ctrl went to the BIOS, before the handler
-        PresentForever();
-      },
-      options);
+  RunProgram(options, [] {
+    KBD_Install();  // frame 0's Ctrl went to the BIOS, before the handler
+    PresentForever();
+  });
   // Seen when each frame is presented, before that frame's events.
   EXPECT_EQ(seen, (std::vector<std::string>{"00", "00", "01", "01", "01"}));
 }
@@ -143,23 +137,21 @@ TEST(Runner, QuitLeavesThroughTheProgramsOwnEnding) {
   HL_Options options;
   options.events = *HL_ParseScript("2 quit\n", &error);
   bool quitSeen = false;
-  const int status = RunOnMachine(
-      [&] {
-        try {
-          PresentForever();
-        } catch (const PC_HostQuit&) {
-          quitSeen = true;
-          VGA_Present();  // no second request during shut-down
-        }
-      },
-      options);
+  const int status = RunProgram(options, [&] {
+                       try {
+                         PresentForever();
+                       } catch (const PC_HostQuit&) {
+                         quitSeen = true;
+                         VGA_Present();  // no second request during shut-down
+                       }
+                     }).status;
   EXPECT_TRUE(quitSeen);
   EXPECT_EQ(HL_FramesPresented(), 3U);
   EXPECT_EQ(status, 0);
 }
 
 TEST(Runner, AWaitForAKeyThatCannotComeStopsTheRun) {
-  EXPECT_EQ(RunOnMachine([] { PC_ReadKeyStroke(); }), kExitStopped);
+  EXPECT_EQ(RunProgram({}, [] { PC_ReadKeyStroke(); }).status, kExitStopped);
 }
 
 // The number of the first line where two outputs differ; 0 when they agree.
@@ -184,7 +176,7 @@ TEST(Runner, ARunCutShortInAMatchLeavesNothingBehind) {
   const std::string script =
       "5 tap Enter\n10 tap Enter\n15 tap Enter\n"  // to a quick match from frame 16
       "20 down RCtrl\n20 down LAlt\n20 down X\n20 down Up\n";
-  const DataCopy data;
+  const TempDir data(TempDir::Contents::Data);
   const TempDir out;
   std::string error;
   HL_Options options;
@@ -198,7 +190,7 @@ TEST(Runner, ARunCutShortInAMatchLeavesNothingBehind) {
   const auto run = [&](const std::string& name) {
     options.hashesFile = out.File(name + ".hashes");
     options.stateFile = out.File(name + ".states");
-    EXPECT_EQ(HL_Run(options), kExitStopped) << name;
+    EXPECT_EQ(RunProgram(options).status, kExitStopped) << name;
     EXPECT_EQ(FrameBuffer, nullptr) << name;
     EXPECT_EQ(Stars, nullptr) << name;
     for (const ImageSet* set :
@@ -216,13 +208,16 @@ TEST(Runner, ARunCutShortInAMatchLeavesNothingBehind) {
   EXPECT_EQ(FirstDifferentLine(again.hashes, first.hashes), 0U);
   EXPECT_EQ(FirstDifferentLine(again.states, first.states), 0U);
 
-  out.Write("script.txt", script);
-  const std::string command = std::string(STARDUEL_HEADLESS) + " --data " + data.path +
-                              " --script " + out.File("script.txt") + " --frames 60 --hashes " +
-                              out.File("fresh.hashes") + " --state " + out.File("fresh.states");
-  EXPECT_EQ(RunCommand(command + " 2>&1"), kExitStopped);
-  EXPECT_EQ(FirstDifferentLine(out.Read("fresh.hashes"), first.hashes), 0U);
-  EXPECT_EQ(FirstDifferentLine(out.Read("fresh.states"), first.states), 0U);
+  RunnerCommand command;
+  command.dataDir = data.path;
+  command.script = script;
+  command.frames = 60;
+  command.hashes = true;
+  command.states = true;
+  const RunnerRun fresh = RunRunner(command);
+  EXPECT_EQ(fresh.status, kExitStopped);
+  EXPECT_EQ(FirstDifferentLine(fresh.hashText, first.hashes), 0U);
+  EXPECT_EQ(FirstDifferentLine(fresh.stateText, first.states), 0U);
 }
 
 TEST(RunnerCommandLine, ExitCodesAndMessages) {
@@ -233,7 +228,6 @@ TEST(RunnerCommandLine, ExitCodesAndMessages) {
     int status;
     std::string stderrText;
   };
-  const std::string runner = STARDUEL_HEADLESS;
   const Case cases[] = {
       {"--frames x", 2, "bad value 'x' for --frames"},
       {"--bogus 1", 2, "unknown option --bogus"},
@@ -245,10 +239,12 @@ TEST(RunnerCommandLine, ExitCodesAndMessages) {
       {"--data " + dir.path + " --memory 1000", 1, ""},
   };
   for (const Case& c : cases) {
-    std::string out;
-    const int status = RunCommand(runner + " " + c.args + " 2>" + dir.File("err.txt"), &out);
-    EXPECT_EQ(status, c.status) << c.args;
-    EXPECT_NE(dir.Read("err.txt").find(c.stderrText), std::string::npos) << dir.Read("err.txt");
+    RunnerCommand command;
+    command.arguments = c.args;
+    command.errorsApart = true;
+    const RunnerRun run = RunRunner(command);
+    EXPECT_EQ(run.status, c.status) << c.args;
+    EXPECT_NE(run.errors.find(c.stderrText), std::string::npos) << run.errors;
   }
 }
 
@@ -276,21 +272,27 @@ TEST(RunnerCommandLine, AFailedOutputEndsTheRunWithItsOwnStatus) {
       {"--dump " + dir.File("full") + " --dump-format raw", dir.File("full/000002.raw") + noSpace},
       {"--dump " + dir.File("taken"), dir.File("taken/000002.png: Is a directory\n")},
   };
-  const std::string runner = STARDUEL_HEADLESS;
   for (const Case& c : cases) {
-    const std::string command =
-        runner + " --data " + dir.File("data") + " --frames 50 " + c.args + " 2>" + dir.File("err");
-    EXPECT_EQ(RunCommand(command), kExitOutput) << c.args;
-    EXPECT_EQ(dir.Read("err"), "starduel-headless: cannot write " + c.failed) << c.args;
+    RunnerCommand command;
+    command.dataDir = dir.File("data");
+    command.frames = 50;
+    command.arguments = c.args;
+    command.errorsApart = true;
+    const RunnerRun run = RunRunner(command);
+    EXPECT_EQ(run.status, kExitOutput) << c.args;
+    EXPECT_EQ(run.errors, "starduel-headless: cannot write " + c.failed) << c.args;
   }
 }
 
 TEST(RunnerCommandLine, TooLittleMemoryForTheFrameBufferStopsWithItsMessage) {
   TempDir dir;
-  std::string out;
-  const std::string runner = STARDUEL_HEADLESS;
-  EXPECT_EQ(RunCommand(runner + " --data " + dir.path + " --memory 1000", &out), 1);
-  EXPECT_EQ(out, "VGA_INIT : not enough memory to allocate double buffer\n");
+  RunnerCommand command;
+  command.dataDir = dir.path;
+  command.memory = 1000;
+  command.errorsApart = true;
+  const RunnerRun run = RunRunner(command);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.console, "VGA_INIT : not enough memory to allocate double buffer\n");
   const std::string log = dir.Read("SHIPS.LOG");
   EXPECT_GE(log.size(), 18U);
   EXPECT_EQ(log.substr(log.size() - 18), "VGA_INIT : error\r\n");

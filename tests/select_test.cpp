@@ -42,16 +42,15 @@ struct Selected {
 Selected RunSelect(std::uint8_t index, const std::string& script,
                    const std::array<std::int8_t, 12>& velocities = kVelocities,
                    std::string_view firstName = "HUNTER") {
-  MachineRun run;
-  run.script = script;
-  run.frames = 300;
+  HL_Options options = ScreenOptions(script, 300);
   Selected out;
-  out.status = RunScreen(run, [&] {
-    SetWeaponTable(velocities);
-    PreparePlayer(Players[0], 0, firstName);
-    PreparePlayer(Players[1], 1, "MINER");
-    UI_SelectWeapon(Players[index]);
-  });
+  out.status = RunProgram(options, OnScreen([&] {
+                            SetWeaponTable(velocities);
+                            PreparePlayer(Players[0], 0, firstName);
+                            PreparePlayer(Players[1], 1, "MINER");
+                            UI_SelectWeapon(Players[index]);
+                          }))
+                   .status;
   out.weapon = std::string(Players[index].weaponName.View());
   out.shield = Players[index].shieldLevel;
   return out;
@@ -140,14 +139,13 @@ TEST(SelectWeapon, HiddenPilotFliesTheSuperLaser) {
     }
   }
   // Named so, the second player keeps what the screen installed.
-  MachineRun run;
-  run.script = "0 tap Enter";
-  RunScreen(run, [] {
-    SetWeaponTable(kVelocities);
-    PreparePlayer(Players[0], 0, "HUNTER");
-    PreparePlayer(Players[1], 1, "CORSAIRMAX");
-    UI_SelectWeapon(Players[1]);
-  });
+  HL_Options options = ScreenOptions("0 tap Enter");
+  RunProgram(options, OnScreen([] {
+               SetWeaponTable(kVelocities);
+               PreparePlayer(Players[0], 0, "HUNTER");
+               PreparePlayer(Players[1], 1, "CORSAIRMAX");
+               UI_SelectWeapon(Players[1]);
+             }));
   EXPECT_EQ(Players[1].weaponName.View(), "ROW 0");
   EXPECT_EQ(Players[0].weaponName.View(), "OLD");
 }
@@ -173,7 +171,7 @@ TEST(SelectWeapon, NoUsableRowEndsAndInstallsNothing) {
 TEST(SelectWeapon, ShippedTableOpensOnEachPilotsDefaultRow) {
   HL_Options options;
   options.dataDir = STARDUEL_DATA_DIR;
-  ASSERT_EQ(RunOnMachine(WEAPONS_Load, options), 0);
+  ASSERT_EQ(RunProgram(options, WEAPONS_Load).status, 0);
   const auto shipped = WeaponTable;  // each run starts with the table empty
   struct Case {
     std::uint8_t player;
@@ -183,15 +181,14 @@ TEST(SelectWeapon, ShippedTableOpensOnEachPilotsDefaultRow) {
     SCOPED_TRACE(testing::Message() << "player " << int{c.player});
     Player& p = Players[c.player];
     std::string reset;
-    MachineRun run;
-    run.script = "0 tap Enter";
-    ASSERT_EQ(RunScreen(run,
-                        [&] {
-                          WeaponTable = shipped;
-                          MATCH_Reset();
-                          reset = std::string(p.weaponName.View());
-                          UI_SelectWeapon(p);
-                        }),
+    HL_Options options = ScreenOptions("0 tap Enter");
+    ASSERT_EQ(RunProgram(options, OnScreen([&] {
+                           WeaponTable = shipped;
+                           MATCH_Reset();
+                           reset = std::string(p.weaponName.View());
+                           UI_SelectWeapon(p);
+                         }))
+                  .status,
               0);
     const WeaponSpec& row = WeaponTable[c.row];
     EXPECT_EQ(p.weaponName.View(), row.name.View());
@@ -213,17 +210,16 @@ std::array<std::uint8_t, 64000> FirstFrame(const std::array<std::int8_t, 12>& ve
                                            std::uint8_t shield) {
   std::array<std::uint8_t, 64000> screen{};
   FakeImages blocks;
-  MachineRun run;
-  run.script = "0 tap Esc";
-  run.onFrame = [&](std::uint32_t) { std::copy_n(PC_VideoMemory(), 64000, screen.begin()); };
-  RunScreen(run, [&] {
-    SetWeaponTable(velocities);
-    for (std::size_t i = 0; i < 12; ++i) WeaponTable[i].fireDelay = delays[i];
-    PreparePlayer(Players[0], 0, "HUNTER");
-    Players[0].shieldLevel = shield;
-    blocks.Install(ProjectileImages, 14, 8, 14);
-    UI_SelectWeapon(Players[0]);
-  });
+  HL_Options options = ScreenOptions("0 tap Esc");
+  options.onFrame = [&](std::uint32_t) { std::copy_n(PC_VideoMemory(), 64000, screen.begin()); };
+  RunProgram(options, OnScreen([&] {
+               SetWeaponTable(velocities);
+               for (std::size_t i = 0; i < 12; ++i) WeaponTable[i].fireDelay = delays[i];
+               PreparePlayer(Players[0], 0, "HUNTER");
+               Players[0].shieldLevel = shield;
+               blocks.Install(ProjectileImages, 14, 8, 14);
+               UI_SelectWeapon(Players[0]);
+             }));
   return screen;
 }
 

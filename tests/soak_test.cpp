@@ -38,7 +38,7 @@ struct Soak {
 };
 
 Soak RunSoak(SoakDriver& driver, std::uint32_t frames, bool hashes) {
-  const DataCopy data;
+  const TempDir data(TempDir::Contents::Data);
   HL_Options options;
   options.dataDir = data.path;
   options.frames = frames + 50000;  // a guard: the driver chooses EXIT before
@@ -49,7 +49,7 @@ Soak RunSoak(SoakDriver& driver, std::uint32_t frames, bool hashes) {
     driver.OnFrame(frame);
   };
   const auto start = std::chrono::steady_clock::now();
-  soak.run = RunWholeProgram(options);
+  soak.run = RunProgram(options);
   soak.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   soak.log = data.Log();
   return soak;
@@ -101,16 +101,20 @@ TEST(Soak, ARecordedRunReplaysCleanUnderValgrind) {
   const Soak soak = RunSoak(driver, frames, true);
   ExpectCleanEnd(soak, driver);
   const TempDir dir;
-  dir.Write("script.txt", driver.Script());
-  const DataCopy data;
-  const std::string command =
+  const TempDir data(TempDir::Contents::Data);
+  RunnerCommand command;
+  command.under =
       "valgrind --error-exitcode=99 --leak-check=full --show-leak-kinds=definite "
       "--errors-for-leak-kinds=definite --log-file=" +
-      dir.File("valgrind.log") + " " + STARDUEL_HEADLESS + " --data " + data.path + " --script " +
-      dir.File("script.txt") + " --hashes " + dir.File("hashes.txt") + " --frame-us " +
-      std::to_string(kFrameMicroseconds) + " --frames " + std::to_string(frames + 50000);
-  std::string console;
-  EXPECT_EQ(RunCommand(command, &console), 0) << dir.Read("valgrind.log");
+      dir.File("valgrind.log");
+  command.dataDir = data.path;
+  command.script = driver.Script();
+  command.frames = frames + 50000;
+  command.frameUs = kFrameMicroseconds;
+  command.hashes = true;
+  command.errorsApart = true;
+  const RunnerRun replay = RunRunner(command);
+  EXPECT_EQ(replay.status, 0) << dir.Read("valgrind.log");
   const std::string report = dir.Read("valgrind.log");
   EXPECT_NE(report.find("ERROR SUMMARY: 0 errors"), std::string::npos) << report;
   // Without a leak the summary has no line of what is definitely lost.
@@ -119,11 +123,9 @@ TEST(Soak, ARecordedRunReplaysCleanUnderValgrind) {
     EXPECT_EQ(report.substr(lost + 17, 8), "0 bytes ") << report;
   }
   // The replay showed the same frames as the run that recorded it.
-  std::istringstream lines(dir.Read("hashes.txt"));
   std::vector<std::uint64_t> replayed;
-  std::uint32_t frame = 0;
-  std::string hash;
-  while (lines >> frame >> hash) replayed.push_back(std::stoull(hash, nullptr, 16));
+  for (const auto& [frame, hash] : replay.hashes)
+    replayed.push_back(std::stoull(hash, nullptr, 16));
   EXPECT_EQ(replayed, soak.hashes);
 #endif
 }

@@ -18,12 +18,12 @@ struct Sequence {
 std::uint32_t BytesTaken(std::uint16_t n) {
   std::uint32_t before = 0;
   std::uint32_t after = 0;
-  RunScreen({}, [&] {
-    before = PC_MemFree();
-    STARS_Init(n);
-    after = PC_MemFree();
-    STARS_Done();
-  });
+  RunProgram(ScreenOptions(), OnScreen([&] {
+               before = PC_MemFree();
+               STARS_Init(n);
+               after = PC_MemFree();
+               STARS_Done();
+             }));
   return before - after;
 }
 
@@ -31,11 +31,11 @@ TEST(Stars, CountIsCappedAtTenThousand) {
   for (const std::uint16_t asked : {std::uint16_t{1}, std::uint16_t{9999}, std::uint16_t{10000},
                                     std::uint16_t{10001}, std::uint16_t{65535}}) {
     std::uint16_t inUse = 0;
-    RunScreen({}, [&] {
-      STARS_Init(asked);
-      inUse = StarsInUse;
-      STARS_Done();
-    });
+    RunProgram(ScreenOptions(), OnScreen([&] {
+                 STARS_Init(asked);
+                 inUse = StarsInUse;
+                 STARS_Done();
+               }));
     const std::uint16_t expected = asked > 10000 ? 10000 : asked;
     EXPECT_EQ(inUse, expected) << "asked " << asked;
     EXPECT_EQ(BytesTaken(asked), expected * 6U) << "asked " << asked;
@@ -47,14 +47,14 @@ TEST(Stars, DoneGivesTheMemoryBackAndKeepsTheCount) {
   std::uint32_t after = 0;
   std::uint16_t inUse = 0;
   const Star* stars = nullptr;
-  RunScreen({}, [&] {
-    before = PC_MemFree();
-    STARS_Init(500);
-    STARS_Done();
-    after = PC_MemFree();
-    inUse = StarsInUse;
-    stars = Stars;
-  });
+  RunProgram(ScreenOptions(), OnScreen([&] {
+               before = PC_MemFree();
+               STARS_Init(500);
+               STARS_Done();
+               after = PC_MemFree();
+               inUse = StarsInUse;
+               stars = Stars;
+             }));
   EXPECT_EQ(after, before);
   EXPECT_EQ(inUse, 500);
   EXPECT_EQ(stars, nullptr);
@@ -65,12 +65,12 @@ TEST(Stars, DoneGivesTheMemoryBackAndKeepsTheCount) {
 TEST(Stars, FirstStarfieldFollowsTheSequence) {
   std::array<Star, 50> made{};
   std::uint32_t seedAfter = 0;
-  RunScreen({}, [&] {
-    STARS_Init(50);
-    std::memcpy(made.data(), Stars, sizeof made);
-    seedAfter = RandomSeed;
-    STARS_Done();
-  });
+  RunProgram(ScreenOptions(), OnScreen([&] {
+               STARS_Init(50);
+               std::memcpy(made.data(), Stars, sizeof made);
+               seedAfter = RandomSeed;
+               STARS_Done();
+             }));
   Sequence s;
   for (const Star& star : made) {
     EXPECT_EQ(star.x, s.Next(320));
@@ -84,17 +84,17 @@ TEST(Stars, FirstStarfieldFollowsTheSequence) {
 TEST(Stars, OneStarChangesOnePixel) {
   int changed = 0;
   std::uint8_t colour = 0;
-  RunScreen({}, [&] {
-    STARS_Init(1);
-    STARS_Draw();
-    for (std::size_t i = 0; i < 64000; ++i) {
-      if (FrameBuffer[i] != 0) {
-        ++changed;
-        colour = FrameBuffer[i];
-      }
-    }
-    STARS_Done();
-  });
+  RunProgram(ScreenOptions(), OnScreen([&] {
+               STARS_Init(1);
+               STARS_Draw();
+               for (std::size_t i = 0; i < 64000; ++i) {
+                 if (FrameBuffer[i] != 0) {
+                   ++changed;
+                   colour = FrameBuffer[i];
+                 }
+               }
+               STARS_Done();
+             }));
   EXPECT_EQ(changed, 1);
   EXPECT_GE(colour, 10);
   EXPECT_LE(colour, 29);
@@ -103,14 +103,14 @@ TEST(Stars, OneStarChangesOnePixel) {
 // Where two stars share a pixel the later one shows.
 TEST(Stars, LaterStarCoversEarlierOne) {
   std::uint8_t shown = 0;
-  RunScreen({}, [&] {
-    STARS_Init(2);
-    Stars[0] = {7, 9, 11, 1};
-    Stars[1] = {7, 9, 25, 2};
-    STARS_Draw();
-    shown = FrameBuffer[9 * 320 + 7];
-    STARS_Done();
-  });
+  RunProgram(ScreenOptions(), OnScreen([&] {
+               STARS_Init(2);
+               Stars[0] = {7, 9, 11, 1};
+               Stars[1] = {7, 9, 25, 2};
+               STARS_Draw();
+               shown = FrameBuffer[9 * 320 + 7];
+               STARS_Done();
+             }));
   EXPECT_EQ(shown, 25);
 }
 
@@ -133,17 +133,17 @@ TEST(Stars, MoveAndWrap) {
     Star two{};
     std::uint32_t seedBefore = 0;
     std::uint32_t seedAfterOne = 0;
-    RunScreen({}, [&] {
-      STARS_Init(1);
-      Stars[0] = {c.x, 50, 20, c.speed};
-      seedBefore = RandomSeed;
-      STARS_Move();
-      one = Stars[0];
-      seedAfterOne = RandomSeed;
-      STARS_Move();
-      two = Stars[0];
-      STARS_Done();
-    });
+    RunProgram(ScreenOptions(), OnScreen([&] {
+                 STARS_Init(1);
+                 Stars[0] = {c.x, 50, 20, c.speed};
+                 seedBefore = RandomSeed;
+                 STARS_Move();
+                 one = Stars[0];
+                 seedAfterOne = RandomSeed;
+                 STARS_Move();
+                 two = Stars[0];
+                 STARS_Done();
+               }));
     SCOPED_TRACE(testing::Message() << "x " << c.x << " speed " << int{c.speed});
     EXPECT_EQ(one.x, c.afterOne);
     EXPECT_EQ(two.x, c.afterTwo);
@@ -162,22 +162,23 @@ TEST(Stars, MoveAndWrap) {
 
 TEST(Stars, ManyMovesKeepEveryStarOnScreenWithItsLook) {
   bool ok = true;
-  RunScreen({}, [&] {
-    STARS_Init(10000);
-    std::array<std::pair<std::uint8_t, std::uint8_t>, 10000> looks{};
-    for (std::size_t i = 0; i < looks.size(); ++i) looks[i] = {Stars[i].colour, Stars[i].speed};
-    for (int frame = 0; frame < 400; ++frame) {
-      STARS_Move();
-      for (std::size_t i = 0; i < looks.size(); ++i) {
-        const Star& s = Stars[i];
-        if (s.x < 1 || s.x > 319 || s.y > 199 || s.colour != looks[i].first ||
-            s.speed != looks[i].second) {
-          ok = false;
-        }
-      }
-    }
-    STARS_Done();
-  });
+  RunProgram(ScreenOptions(), OnScreen([&] {
+               STARS_Init(10000);
+               std::array<std::pair<std::uint8_t, std::uint8_t>, 10000> looks{};
+               for (std::size_t i = 0; i < looks.size(); ++i)
+                 looks[i] = {Stars[i].colour, Stars[i].speed};
+               for (int frame = 0; frame < 400; ++frame) {
+                 STARS_Move();
+                 for (std::size_t i = 0; i < looks.size(); ++i) {
+                   const Star& s = Stars[i];
+                   if (s.x < 1 || s.x > 319 || s.y > 199 || s.colour != looks[i].first ||
+                       s.speed != looks[i].second) {
+                     ok = false;
+                   }
+                 }
+               }
+               STARS_Done();
+             }));
   EXPECT_TRUE(ok);
 }
 
@@ -193,16 +194,15 @@ TEST(Stars, MemoryTestStopsWithTheMessage) {
       {200, 1200, 0}, {200, 1199, 1}, {10001, 60000, 0}, {10001, 59999, 1}, {1, 5, 1}};
   for (const Case& c : cases) {
     std::uint16_t inUse = 99;
-    testing::internal::CaptureStdout();
-    MachineRun run;
-    run.memory = 64000 + c.spare;
-    const int status = RunScreen(run, [&] {
-      STARS_Init(c.stars);
-      inUse = StarsInUse;
-    });
-    const std::string shown = testing::internal::GetCapturedStdout();
+    HL_Options options = ScreenOptions();
+    options.memory = 64000 + c.spare;
+    const ProgramRun run = RunProgram(options, OnScreen([&] {
+                                        STARS_Init(c.stars);
+                                        inUse = StarsInUse;
+                                      }));
+    const std::string& shown = run.console;
     SCOPED_TRACE(testing::Message() << c.stars << " stars, " << c.spare << " bytes spare");
-    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(run.status, c.status);
     if (c.status == 1) {
       EXPECT_EQ(shown, "Not enough memory for stars\n");
       EXPECT_EQ(PC_VideoMode(), kModeText);

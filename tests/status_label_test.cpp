@@ -43,8 +43,8 @@ TEST(StatusLabel, ShippedWeaponNamesFitTheLabelOfEachPilotWhoCanTakeThem) {
   std::uint16_t secondX = 0;
   std::vector<std::pair<Label, Label>> secondNames;  // drawn at x 0 and at the second's place
   std::vector<Label> firstNames;
-  const int status = RunOnMachine(
-      [&] {
+  const int status =
+      RunProgram(options, [&] {
         WEAPONS_Load();
         FONT_Load();
         ASSERT_EQ(LetterImages.loaded, 52);
@@ -62,8 +62,7 @@ TEST(StatusLabel, ShippedWeaponNamesFitTheLabelOfEachPilotWhoCanTakeThem) {
             firstNames.push_back(DrawLabel(Players[0].weaponName.View(), Players[0].statusX));
           }
         }
-      },
-      options);
+      }).status;
   ASSERT_EQ(status, 0);
   EXPECT_GE(secondNames.size(), 2U);
   EXPECT_GE(firstNames.size(), 2U);

@@ -7,12 +7,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 
-TempDir::TempDir() {
+#include "platform/pc.h"
+
+TempDir::TempDir(Contents contents) {
   std::string pattern = (std::filesystem::temp_directory_path() / "starduel-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) std::abort();
   path = pattern;
+  if (contents == Contents::Empty) return;
+  for (const char* name : kDataFiles) {
+    std::filesystem::copy_file(std::string(STARDUEL_DATA_DIR) + "/" + name, File(name));
+  }
 }
 
 TempDir::~TempDir() {
@@ -21,23 +28,69 @@ TempDir::~TempDir() {
 }
 
 void TempDir::Write(const std::string& name, const std::string& bytes) const {
-  std::ofstream(File(name), std::ios::binary) << bytes;
+  std::ofstream(File(name), std::ios::binary | std::ios::trunc) << bytes;
 }
 
-std::string TempDir::Read(const std::string& name) const {
-  std::ifstream in(File(name), std::ios::binary);
+namespace {
+std::string ReadBytes(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
 }
+}  // namespace
+
+std::string TempDir::Read(const std::string& name) const { return ReadBytes(File(name)); }
 
 bool TempDir::Exists(const std::string& name) const { return std::filesystem::exists(File(name)); }
 
-int RunOnMachine(const std::function<void()>& body, const HL_Options& options) {
-  return HL_Run(options, [&body] {
-    body();
-    return 0;
+void TempDir::Remove(const std::string& name) const {
+  std::error_code ignored;
+  std::filesystem::remove(File(name), ignored);
+}
+
+std::vector<std::string> ReadLog(const std::string& folder) {
+  const std::string text = ReadBytes(folder + "/SHIPS.LOG");
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(at));
+      break;
+    }
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+ProgramRun RunProgram(const HL_Options& options, const std::function<void()>& body) {
+  ProgramRun run;
+  const bool failedBefore = testing::Test::HasFailure();
+  testing::internal::CaptureStdout();
+  run.status = HL_Run(options, [&run, &body] {
+    int status = 0;
+    if (body) {
+      body();
+    } else {
+      status = SHELL_Main();
+    }
+    run.memoryAfter = PC_MemFree();
+    run.returned = true;
+    return status;
   });
+  run.console = testing::internal::GetCapturedStdout();
+  // A check that failed inside the run printed its message into the capture.
+  if (testing::Test::HasFailure() && !failedBefore) std::fputs(run.console.c_str(), stdout);
+  return run;
+}
+
+std::vector<HL_Event> ScriptEvents(const std::string& script) {
+  std::string error;
+  auto events = HL_ParseScript(script, &error);
+  EXPECT_TRUE(events.has_value()) << error;
+  return events ? std::move(*events) : std::vector<HL_Event>{};
 }
 
 int RunCommand(const std::string& command, std::string* output) {

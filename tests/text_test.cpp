@@ -30,7 +30,7 @@ int Count(std::uint8_t colour) {
 }
 
 TEST(SixBySix, LettersAndDigitsPickTheirFrames) {
-  RunOnMachine([] {
+  RunProgram({}, [] {
     VGA_Init();
     const NumberedSet letters(LetterImages, 52);
     const NumberedSet digits(DigitImages, 20);
@@ -66,7 +66,7 @@ TEST(SixBySix, LettersAndDigitsPickTheirFrames) {
 }
 
 TEST(SixBySix, TextPastTheRightEdgeIsCut) {
-  RunOnMachine([] {
+  RunProgram({}, [] {
     VGA_Init();
     const NumberedSet letters(LetterImages, 52);
     FONT_DrawText(255, 192, "CNTRMEASURE", 0);  // 11 cells reach x 321
@@ -83,7 +83,7 @@ std::vector<std::pair<int, int>> SetPixels() {
 }
 
 TEST(EightByEight, PlainTextUsesTheDrawColour) {
-  RunOnMachine([] {
+  RunProgram({}, [] {
     VGA_Init();
     VGA_SetColour(108);
     VGA_DrawText8(0, 0, " ");
@@ -106,7 +106,7 @@ TEST(EightByEight, PlainTextUsesTheDrawColour) {
 }
 
 TEST(EightByEight, ShadedRowsStepThroughThePaletteAndWrap) {
-  RunOnMachine([] {
+  RunProgram({}, [] {
     VGA_Init();
     VGA_DrawTextShaded(0, 192, "\x7f#", 107);  // '#' has pixels in every row but one
     for (const auto& [x, y] : SetPixels()) EXPECT_EQ(At(x, y), 107 + (y - 192)) << x << "," << y;
@@ -126,7 +126,7 @@ TEST(EightByEight, ShadedRowsStepThroughThePaletteAndWrap) {
 }
 
 TEST(EightByEight, EmptyTextsDrawNothing) {
-  RunOnMachine([] {
+  RunProgram({}, [] {
     VGA_Init();
     const NumberedSet letters(LetterImages, 52);
     FONT_DrawText(0, 0, "", 0);

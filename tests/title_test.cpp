@@ -18,10 +18,8 @@ struct Visit {
 Visit RunTitle(std::uint8_t initial, const std::string& script, std::uint8_t retrace = 0) {
   Visit visit;
   FakeImages letters;
-  MachineRun run;
-  run.script = script;
-  run.frames = 200;
-  run.onFrame = [&](std::uint32_t) {
+  HL_Options options = ScreenOptions(script, 200);
+  options.onFrame = [&](std::uint32_t) {
     int highlighted = -1;
     for (int i = 0; i < 6; ++i) {
       if (ScreenPixel(92, 70 + 8 * i) == kFakeColour) highlighted = highlighted == -1 ? i : 99;
@@ -29,12 +27,12 @@ Visit RunTitle(std::uint8_t initial, const std::string& script, std::uint8_t ret
     visit.highlights.push_back(highlighted);
     visit.clock.push_back(HL_Clock());
   };
-  EXPECT_EQ(RunScreen(run,
-                      [&] {
-                        RetraceOption = retrace;
-                        letters.Install(LetterImages, 52, 6, 26);
-                        visit.result = UI_TitleMenu(92, 70, MenuItems, 5, initial);
-                      }),
+  EXPECT_EQ(RunProgram(options, OnScreen([&] {
+                         RetraceOption = retrace;
+                         letters.Install(LetterImages, 52, 6, 26);
+                         visit.result = UI_TitleMenu(92, 70, MenuItems, 5, initial);
+                       }))
+                .status,
             0);
   return visit;
 }
@@ -68,13 +66,12 @@ TEST(TitleMenu, KeysAndHighlight) {
 TEST(TitleMenu, ItemsAreDrawnEightPixelsApart) {
   std::array<std::uint8_t, 64000> screen{};
   FakeImages letters;
-  MachineRun run;
-  run.script = "0 tap Enter";
-  run.onFrame = [&](std::uint32_t) { std::copy_n(PC_VideoMemory(), 64000, screen.begin()); };
-  RunScreen(run, [&] {
-    letters.Install(LetterImages, 52, 6, 26);
-    UI_TitleMenu(92, 70, MenuItems, 5, 1);
-  });
+  HL_Options options = ScreenOptions("0 tap Enter");
+  options.onFrame = [&](std::uint32_t) { std::copy_n(PC_VideoMemory(), 64000, screen.begin()); };
+  RunProgram(options, OnScreen([&] {
+               letters.Install(LetterImages, 52, 6, 26);
+               UI_TitleMenu(92, 70, MenuItems, 5, 1);
+             }));
   // "KILL YOUR FRIEND NOW": 20 cells of 6 pixels, the blank cell empty.
   for (int i = 0; i < 6; ++i) {
     const int y = 70 + 8 * i;

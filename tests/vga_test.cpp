@@ -33,7 +33,7 @@ TEST(Palette, StoresTheRangeValuesAndShowsTheLowSixBits) {
       {230, {34, 33, 35}, {34, 33, 35}}, {231, {20, 12, 10}, {20, 12, 10}},
       {255, {20, 12, 34}, {20, 12, 34}},
   };
-  RunOnMachine([&] {
+  RunProgram({}, [&] {
     VGA_Init();
     for (const PaletteCase& c : cases) {
       for (std::size_t k = 0; k < 3; ++k) {
@@ -66,7 +66,7 @@ TEST(Primitives, DrawExactlyTheirPixels) {
       {"pixel outside", [] { VGA_PutPixel(320, 0, 7); }, 0},
       {"reversed rectangle", [] { VGA_FillRect(20, 20, 10, 10, 7); }, 0},
   };
-  RunOnMachine([&] {
+  RunProgram({}, [&] {
     VGA_Init();
     VGA_SetColour(7);
     for (const PrimitiveCase& c : cases) {
@@ -78,7 +78,7 @@ TEST(Primitives, DrawExactlyTheirPixels) {
 }
 
 TEST(Primitives, OutlineLeavesTheInsideAndUsesTheColourOfItsTime) {
-  RunOnMachine([] {
+  RunProgram({}, [] {
     VGA_Init();
     VGA_SetColour(108);
     VGA_FrameRect(10, 170, 75, 179);
@@ -94,7 +94,7 @@ TEST(Primitives, OutlineLeavesTheInsideAndUsesTheColourOfItsTime) {
 }
 
 TEST(Video, InitPresentsBlackAndDoneReturnsToText) {
-  RunOnMachine([] {
+  RunProgram({}, [] {
     EXPECT_EQ(FrameBuffer, nullptr);
     const std::uint32_t before = PC_MemFree();
     VGA_Init();
@@ -120,11 +120,10 @@ TEST(Video, FrameBufferNeedsExactly64000FreeBytes) {
   HL_Options options;
   options.dataDir = dir.path;
   options.memory = 64000;
-  EXPECT_EQ(RunOnMachine([] { VGA_Init(); }, options), 0);
+  EXPECT_EQ(RunProgram(options, [] { VGA_Init(); }).status, 0);
   options.memory = 63999;
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(RunOnMachine([] { VGA_Init(); }, options), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "VGA_INIT : not enough memory to allocate double buffer\n");
+  const ProgramRun run = RunProgram(options, [] { VGA_Init(); });
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.console, "VGA_INIT : not enough memory to allocate double buffer\n");
 }
 }  // namespace

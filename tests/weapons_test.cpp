@@ -15,10 +15,10 @@ Outcome LoadWeapons(const std::string* file) {
   if (file != nullptr) dir.Write("WEAPONS.INI", *file);
   HL_Options options;
   options.dataDir = dir.path;
-  testing::internal::CaptureStdout();
+  const ProgramRun run = RunProgram(options, WEAPONS_Load);
   Outcome out;
-  out.status = RunOnMachine(WEAPONS_Load, options);
-  out.screen = testing::internal::GetCapturedStdout();
+  out.status = run.status;
+  out.screen = run.console;
   return out;
 }
 
