@@ -346,19 +346,20 @@ Outcome Play(const Duel& duel) {
       out.lines.emplace_back(line);
     }
   };
-  const int status = RunProgram(options, [&duel] {
-                       SHELL_FillOneThirdTable();
-                       std::copy(std::begin(kWeapons), std::end(kWeapons), WeaponTable.begin());
-                       VGA_Init();
-                       LoadTestPictures();
-                       if (duel.stars > 0) STARS_Init(duel.stars);
-                       MATCH_Reset();
-                       MATCH_InstallWeapon(Players[0], duel.weapon0);
-                       MATCH_InstallWeapon(Players[1], duel.weapon1);
-                       if (duel.setup) duel.setup();
-                       MATCH_Run();
-                       if (duel.stars > 0) STARS_Done();
-                     }).status;
+  const auto body = [&duel] {
+    SHELL_FillOneThirdTable();
+    std::copy(std::begin(kWeapons), std::end(kWeapons), WeaponTable.begin());
+    VGA_Init();
+    LoadTestPictures();
+    if (duel.stars > 0) STARS_Init(duel.stars);
+    MATCH_Reset();
+    MATCH_InstallWeapon(Players[0], duel.weapon0);
+    MATCH_InstallWeapon(Players[1], duel.weapon1);
+    if (duel.setup) duel.setup();
+    MATCH_Run();
+    if (duel.stars > 0) STARS_Done();
+  };
+  const int status = RunProgram(options, body).status;
   EXPECT_EQ(status, 0) << duel.name;
   return out;
 }

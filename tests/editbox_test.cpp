@@ -14,12 +14,11 @@ struct Edited {
 Edited EditText(std::string_view initial, const std::string& script) {
   Edited out;
   HL_Options options = ScreenOptions(script, 500);
-  const int status = RunProgram(options, OnScreen([&] {
-                                  out.text =
-                                      std::string(UI_EditText(String(initial), 55, 70).View());
-                                  out.frames = HL_FramesPresented();
-                                }))
-                         .status;
+  const auto body = [&] {
+    out.text = std::string(UI_EditText(String(initial), 55, 70).View());
+    out.frames = HL_FramesPresented();
+  };
+  const int status = RunProgram(options, OnScreen(body)).status;
   EXPECT_EQ(status, 0) << "the box did not end";
   return out;
 }
@@ -149,12 +148,12 @@ TEST(EnterNames, Cases) {
   };
   for (const NamesCase& c : cases) {
     HL_Options options = ScreenOptions(c.script, 500);
-    const int status = RunProgram(options, OnScreen([] {
-                                    Players[0].name.Assign("HUNTER");
-                                    Players[1].name.Assign("MINER");
-                                    UI_EnterNames();
-                                  }))
-                           .status;
+    const auto body = [] {
+      Players[0].name.Assign("HUNTER");
+      Players[1].name.Assign("MINER");
+      UI_EnterNames();
+    };
+    const int status = RunProgram(options, OnScreen(body)).status;
     EXPECT_EQ(status, 0);
     EXPECT_EQ(Players[0].name.View(), c.first) << c.script;
     EXPECT_EQ(Players[1].name.View(), c.second) << c.script;

@@ -106,12 +106,7 @@ TEST_P(FaultMatrix, EveryRunPlaysToExitOrStopsWithItsMessage) {
     } else {
       data.Remove(file);
     }
-    RunnerCommand command;
-    command.dataDir = data.path;
-    command.script = kScript;
-    command.frames = 5000;
-    command.hashes = true;
-    command.states = true;
+    RunnerCommand command = Recorded(data.path, kScript, 5000);
     command.stateFrames =
         std::to_string(kFirstMatchFrame) + "," + std::to_string(kSecondMatchFrame);
     const RunnerRun run = RunRunner(command);

@@ -38,14 +38,9 @@ Game Play(const RunSetup& setup) {
   const TempDir data(TempDir::Contents::Data);
   for (const std::string& name : setup.missing) data.Remove(name);
   Game game;
-  RunnerCommand command;
-  command.dataDir = data.path;
-  command.script = setup.script;
-  command.frames = setup.frames;
+  RunnerCommand command = Recorded(data.path, setup.script, setup.frames);
   command.memory = setup.memory;
   command.frameUs = setup.frameUs;
-  command.hashes = true;
-  command.states = true;
   command.stateFrames = setup.stateFrames;
   static_cast<RunnerRun&>(game) = RunRunner(command);
   return game;

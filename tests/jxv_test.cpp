@@ -118,15 +118,13 @@ TEST(JxvLoad, RunningOutOfMemoryStopsWithItsTwoLines) {
   EXPECT_EQ(dir.Read("SHIPS.LOG"), "VGA_INIT : ok\r\nJXV_LOAD (SHD.JXV) : ok\r\nerror\r\n");
   // A frame that needs exactly the free memory still loads.
   options.memory = 64000 + 2 * 576;
-  EXPECT_EQ(RunProgram(options,
-                       [] {
-                         VGA_Init();
-                         ImageSet set;
-                         EXPECT_EQ(JXV_Load("SHD.JXV", set), 0);
-                         EXPECT_EQ(PC_MemFree(), 0U);
-                       })
-                .status,
-            0);
+  const auto loadAll = [] {
+    VGA_Init();
+    ImageSet set;
+    EXPECT_EQ(JXV_Load("SHD.JXV", set), 0);
+    EXPECT_EQ(PC_MemFree(), 0U);
+  };
+  EXPECT_EQ(RunProgram(options, loadAll).status, 0);
 }
 
 TEST(JxvFrame, GivesOnlyPicturesTheSetHolds) {

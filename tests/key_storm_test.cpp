@@ -12,12 +12,7 @@ namespace {
 // frames and a frame limit as a guard.
 RunnerRun Storm(const std::string& script, const std::string& stateFrames) {
   const TempDir data(TempDir::Contents::Data);
-  RunnerCommand command;
-  command.dataDir = data.path;
-  command.script = script;
-  command.frames = 5000;
-  command.hashes = true;
-  command.states = true;
+  RunnerCommand command = Recorded(data.path, script, 5000);
   command.stateFrames = stateFrames;
   return RunRunner(command);
 }

@@ -41,13 +41,14 @@ TEST(Log, TextsAreCutAt255Characters) {
 TEST(Log, ALogThatCannotBeCreatedDisturbsNothing) {
   TempDir dir;
   std::filesystem::create_directory(dir.File("SHIPS.LOG"));  // in the way of the file
-  const int status = RunProgram(In(dir), [] {
-                       LOG_Open("SHIPS.LOG");
-                       LOG_WriteLn("lost");
-                       EXPECT_FALSE(LOG_IsOpen());
-                       VGA_Init();
-                       LOG_Close();
-                     }).status;
+  const auto body = [] {
+    LOG_Open("SHIPS.LOG");
+    LOG_WriteLn("lost");
+    EXPECT_FALSE(LOG_IsOpen());
+    VGA_Init();
+    LOG_Close();
+  };
+  const int status = RunProgram(In(dir), body).status;
   EXPECT_EQ(status, 0);
 }
 

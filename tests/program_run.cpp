@@ -24,6 +24,17 @@ void ReadStates(RunnerRun& run) {
 }
 }  // namespace
 
+RunnerCommand Recorded(const std::string& dataDir, const std::string& script,
+                       std::uint32_t frames) {
+  RunnerCommand command;
+  command.dataDir = dataDir;
+  command.script = script;
+  command.frames = frames;
+  command.hashes = true;
+  command.states = true;
+  return command;
+}
+
 RunnerRun RunRunner(const RunnerCommand& command) {
   const TempDir own;
   std::string line = command.under.empty() ? "" : command.under + " ";

@@ -42,3 +42,7 @@ struct RunnerRun {
 };
 
 RunnerRun RunRunner(const RunnerCommand& command);
+
+// The program on a data folder with keys from a script and a frame limit,
+// its hashes and state lines recorded.
+RunnerCommand Recorded(const std::string& dataDir, const std::string& script, std::uint32_t frames);

@@ -137,14 +137,15 @@ TEST(Runner, QuitLeavesThroughTheProgramsOwnEnding) {
   HL_Options options;
   options.events = *HL_ParseScript("2 quit\n", &error);
   bool quitSeen = false;
-  const int status = RunProgram(options, [&] {
-                       try {
-                         PresentForever();
-                       } catch (const PC_HostQuit&) {
-                         quitSeen = true;
-                         VGA_Present();  // no second request during shut-down
-                       }
-                     }).status;
+  const auto body = [&] {
+    try {
+      PresentForever();
+    } catch (const PC_HostQuit&) {
+      quitSeen = true;
+      VGA_Present();  // no second request during shut-down
+    }
+  };
+  const int status = RunProgram(options, body).status;
   EXPECT_TRUE(quitSeen);
   EXPECT_EQ(HL_FramesPresented(), 3U);
   EXPECT_EQ(status, 0);
@@ -208,12 +209,7 @@ TEST(Runner, ARunCutShortInAMatchLeavesNothingBehind) {
   EXPECT_EQ(FirstDifferentLine(again.hashes, first.hashes), 0U);
   EXPECT_EQ(FirstDifferentLine(again.states, first.states), 0U);
 
-  RunnerCommand command;
-  command.dataDir = data.path;
-  command.script = script;
-  command.frames = 60;
-  command.hashes = true;
-  command.states = true;
+  RunnerCommand command = Recorded(data.path, script, 60);
   const RunnerRun fresh = RunRunner(command);
   EXPECT_EQ(fresh.status, kExitStopped);
   EXPECT_EQ(FirstDifferentLine(fresh.hashText, first.hashes), 0U);

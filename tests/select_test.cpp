@@ -44,13 +44,13 @@ Selected RunSelect(std::uint8_t index, const std::string& script,
                    std::string_view firstName = "HUNTER") {
   HL_Options options = ScreenOptions(script, 300);
   Selected out;
-  out.status = RunProgram(options, OnScreen([&] {
-                            SetWeaponTable(velocities);
-                            PreparePlayer(Players[0], 0, firstName);
-                            PreparePlayer(Players[1], 1, "MINER");
-                            UI_SelectWeapon(Players[index]);
-                          }))
-                   .status;
+  const auto select = [&] {
+    SetWeaponTable(velocities);
+    PreparePlayer(Players[0], 0, firstName);
+    PreparePlayer(Players[1], 1, "MINER");
+    UI_SelectWeapon(Players[index]);
+  };
+  out.status = RunProgram(options, OnScreen(select)).status;
   out.weapon = std::string(Players[index].weaponName.View());
   out.shield = Players[index].shieldLevel;
   return out;
@@ -182,14 +182,13 @@ TEST(SelectWeapon, ShippedTableOpensOnEachPilotsDefaultRow) {
     Player& p = Players[c.player];
     std::string reset;
     HL_Options options = ScreenOptions("0 tap Enter");
-    ASSERT_EQ(RunProgram(options, OnScreen([&] {
-                           WeaponTable = shipped;
-                           MATCH_Reset();
-                           reset = std::string(p.weaponName.View());
-                           UI_SelectWeapon(p);
-                         }))
-                  .status,
-              0);
+    const auto select = [&] {
+      WeaponTable = shipped;
+      MATCH_Reset();
+      reset = std::string(p.weaponName.View());
+      UI_SelectWeapon(p);
+    };
+    ASSERT_EQ(RunProgram(options, OnScreen(select)).status, 0);
     const WeaponSpec& row = WeaponTable[c.row];
     EXPECT_EQ(p.weaponName.View(), row.name.View());
     EXPECT_EQ(p.shotImage, row.image);

@@ -27,13 +27,12 @@ Visit RunTitle(std::uint8_t initial, const std::string& script, std::uint8_t ret
     visit.highlights.push_back(highlighted);
     visit.clock.push_back(HL_Clock());
   };
-  EXPECT_EQ(RunProgram(options, OnScreen([&] {
-                         RetraceOption = retrace;
-                         letters.Install(LetterImages, 52, 6, 26);
-                         visit.result = UI_TitleMenu(92, 70, MenuItems, 5, initial);
-                       }))
-                .status,
-            0);
+  const auto menu = [&] {
+    RetraceOption = retrace;
+    letters.Install(LetterImages, 52, 6, 26);
+    visit.result = UI_TitleMenu(92, 70, MenuItems, 5, initial);
+  };
+  EXPECT_EQ(RunProgram(options, OnScreen(menu)).status, 0);
   return visit;
 }
 
