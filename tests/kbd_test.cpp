@@ -96,9 +96,8 @@ TEST(BiosKeyboard, GivesStrokesAsTheKeyboardServiceReturnsThem) {
       {"0 tap LShift\n0 tap LCtrl\n0 tap RAlt", {}},
   };
   for (const StrokeCase& c : cases) {
-    std::string error;
     HL_Options options;
-    options.events = *HL_ParseScript(c.script, &error);
+    options.events = ScriptEvents(c.script);
     RunProgram(options, [&] {
       std::vector<std::uint16_t> strokes;
       while (PC_KeyStrokeWaiting()) strokes.push_back(PC_ReadKeyStroke());

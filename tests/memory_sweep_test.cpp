@@ -43,8 +43,7 @@ struct SweepRun {
 
 SweepRun Sweep(const TempDir& data, std::uint32_t memory) {
   HL_Options options;
-  std::string error;
-  options.events = *HL_ParseScript(kSweepScript, &error);
+  options.events = ScriptEvents(kSweepScript);
   options.dataDir = data.path;
   options.memory = memory;
   options.frames = kSweepFrames;

@@ -114,9 +114,8 @@ TEST(Runner, AFailedWriteEndsTheRunAtOnce) {
 }
 
 TEST(Runner, DeliversKeysAfterTheirFrameToTheInstalledHandler) {
-  std::string error;
   HL_Options options;
-  options.events = *HL_ParseScript("0 down LCtrl\n2 down RAlt\n3 up RCtrl\n", &error);
+  options.events = ScriptEvents("0 down LCtrl\n2 down RAlt\n3 up RCtrl\n");
   options.frames = 5;
   std::vector<std::string> seen;
   options.onFrame = [&](std::uint32_t) {
@@ -133,9 +132,8 @@ TEST(Runner, DeliversKeysAfterTheirFrameToTheInstalledHandler) {
 }
 
 TEST(Runner, QuitLeavesThroughTheProgramsOwnEnding) {
-  std::string error;
   HL_Options options;
-  options.events = *HL_ParseScript("2 quit\n", &error);
+  options.events = ScriptEvents("2 quit\n");
   bool quitSeen = false;
   const auto body = [&] {
     try {
@@ -179,10 +177,9 @@ TEST(Runner, ARunCutShortInAMatchLeavesNothingBehind) {
       "20 down RCtrl\n20 down LAlt\n20 down X\n20 down Up\n";
   const TempDir data(TempDir::Contents::Data);
   const TempDir out;
-  std::string error;
   HL_Options options;
   options.dataDir = data.path;
-  options.events = *HL_ParseScript(script, &error);
+  options.events = ScriptEvents(script);
   options.frames = 60;
   struct Outputs {
     std::string hashes;
