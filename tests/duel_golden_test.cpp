@@ -25,7 +25,6 @@
 #include "gfx/text.h"
 #include "gfx/vga.h"
 #include "platform/pc.h"
-#include "shell/settings.h"
 #include "tests/duel_support.h"
 #include "tests/support.h"
 
@@ -348,7 +347,7 @@ Outcome Play(const Duel& duel) {
   };
   const int status = RunOnMachine(
       [&duel] {
-        SHELL_FillOneThirdTable();
+        MATCH_FillOneThirdTable();
         std::copy(std::begin(kWeapons), std::end(kWeapons), WeaponTable.begin());
         VGA_Init();
         LoadTestPictures();
