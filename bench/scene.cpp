@@ -12,7 +12,6 @@
 #include "gfx/vga.h"
 #include "platform/host/argb.h"
 #include "platform/pc.h"
-#include "shell/settings.h"
 
 namespace {
 constexpr std::uint16_t kRoundSeconds = 90;
@@ -65,7 +64,7 @@ bool Loaded(std::string_view name, const ImageSet& set) {
 }  // namespace
 
 bool SCENE_StartUp() {
-  SHELL_FillOneThirdTable();
+  MATCH_FillOneThirdTable();
   JXV_Load("SHIPS.JXV", ShipImages);
   JXV_Load("PROJ.JXV", ProjectileImages);
   JXV_Load("SHD.JXV", ShieldImages);

@@ -10,7 +10,6 @@
 #include "gfx/sprite.h"
 #include "gfx/text.h"
 #include "gfx/vga.h"
-#include "shell/settings.h"
 
 namespace {
 constexpr std::uint8_t kFirstMissileImage = 10;
@@ -148,6 +147,14 @@ std::uint8_t Shimmer(std::uint8_t under, std::uint16_t flicker) {
   return static_cast<std::uint8_t>(std::clamp(v, kShimmerLow, kShimmerHigh));
 }
 }  // namespace
+
+std::array<std::uint16_t, 513> OneThirdTable{};
+
+void MATCH_FillOneThirdTable() {
+  for (std::size_t i = 0; i < OneThirdTable.size(); ++i) {
+    OneThirdTable[i] = static_cast<std::uint16_t>(i / 3);
+  }
+}
 
 void MATCH_Draw() {
   DrawPlayer(Players[0], Players[1]);

@@ -2,6 +2,7 @@
 // round clock counted in timer ticks, and the timeout decision.
 #include "duel/match.h"
 
+#include "base/options.h"
 #include "base/scancodes.h"
 #include "gfx/sprite.h"
 #include "gfx/stars.h"
@@ -9,7 +10,6 @@
 #include "gfx/vga.h"
 #include "input/kbd.h"
 #include "platform/pc.h"
-#include "shell/settings.h"
 
 namespace {
 constexpr std::uint16_t kRoundSeconds = 90;

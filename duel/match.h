@@ -1,6 +1,7 @@
 // One whole match, its per-frame update and its drawing.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "duel/player.h"
@@ -14,3 +15,8 @@ void MATCH_MoveShots(Player& p, Player& o, std::uint8_t index);
 void MATCH_DestroyShip(Player& victim);
 void MATCH_Draw();
 void MATCH_DrawShield(std::int16_t x, std::int16_t y);
+
+// Entry i = i div 3, for the shield shimmer's brightness. Zero until
+// MATCH_FillOneThirdTable, which start-up calls first of all.
+extern std::array<std::uint16_t, 513> OneThirdTable;
+void MATCH_FillOneThirdTable();

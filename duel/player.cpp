@@ -2,6 +2,7 @@
 #include "duel/player.h"
 
 #include "base/scancodes.h"
+#include "duel/match.h"
 #include "files/weapons.h"
 
 namespace {
@@ -95,6 +96,7 @@ void MATCH_ResetState() {
   Players = {};
   RoundClock = 0;
   MatchResult = kNoResultAtStart;
+  OneThirdTable = {};
 }
 
 void MATCH_Reset() {

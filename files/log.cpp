@@ -6,11 +6,11 @@
 #include <string>
 
 #include "base/text.h"
-#include "gfx/vga.h"
 #include "platform/pc.h"
 
 namespace {
 PC_File LogFile = -1;
+void (*LeaveGraphics)() = nullptr;
 
 void Append(std::string_view text) {
   if (LogFile < 0) return;
@@ -43,10 +43,15 @@ bool LOG_IsOpen() { return LogFile >= 0; }
 
 // The handle is the host's file: it is closed, not merely forgotten, so that
 // a run cut short leaves no file open behind it.
-void LOG_ResetState() { LOG_Close(); }
+void LOG_ResetState() {
+  LOG_Close();
+  LeaveGraphics = nullptr;
+}
+
+void LOG_SetLeaveGraphics(void (*leave)()) { LeaveGraphics = leave; }
 
 void FatalError(std::string_view message) {
-  VGA_Done();
+  if (LeaveGraphics != nullptr) LeaveGraphics();
   if (LOG_IsOpen()) {
     LOG_WriteLn(message);
     LOG_Close();

@@ -28,6 +28,9 @@ std::uint8_t DrawColour = kDrawColourAtStart;
 const std::array<std::uint8_t, 768> Palette = PaletteTable;
 
 void VGA_Init() {
+  // Registered first: the fatal stop of a failed allocation below already
+  // goes back to text mode.
+  LOG_SetLeaveGraphics(VGA_Done);
   LOG_Write("VGA_INIT : ");
   if (PC_MemFree() < kScreenBytes) {
     LOG_WriteLn("error");

@@ -12,6 +12,8 @@ extern std::uint8_t* FrameBuffer;                    // 64000 bytes; null until 
 extern std::uint8_t DrawColour;                      // colour of lines, outlines and 8 by 8 text
 extern const std::array<std::uint8_t, 768> Palette;  // stored bytes, red green blue
 
+// Also registers VGA_Done as the fatal stop's way back to text mode
+// (LOG_SetLeaveGraphics), before anything can fail.
 void VGA_Init();
 void VGA_Done();
 // No frame buffer and colour 1, as at program start. The buffer is not

@@ -1,3 +1,4 @@
+#include "base/options.h"
 #include "base/random.h"
 #include "duel/debris.h"
 #include "duel/hit.h"
@@ -15,7 +16,7 @@
 #include "shell/ui.h"
 
 void SHELL_StartUp() {
-  SHELL_FillOneThirdTable();
+  MATCH_FillOneThirdTable();
   MenuChoice = 0;
   LOG_Open("SHIPS.LOG");
   JXV_Load("SHIPS.JXV", ShipImages);
@@ -32,29 +33,29 @@ void SHELL_MenuLoop() {
   do {
     MATCH_Reset();
     MenuChoice = UI_TitleMenu(92, 70, MenuItems, kMenuLast, MenuChoice);
-    switch (MenuChoice) {
-      case 0:
+    switch (static_cast<MenuItem>(MenuChoice)) {
+      case MenuItem::QuickMatch:
         UI_EnterNames();
         MATCH_Run();
         break;
-      case 1:
+      case MenuItem::CustomMatch:
         UI_EnterNames();
         UI_SelectWeapon(Players[0]);
         UI_SelectWeapon(Players[1]);
         MATCH_Run();
         break;
-      case 2:
+      case MenuItem::Retrace:
         RetraceOption = RetraceOption == 0 ? 1 : 0;
-        SHELL_SetOptionLabel(2);
+        SHELL_SetOptionLabel(MenuItem::Retrace);
         break;
-      case 3:
+      case MenuItem::Timer:
         TimerOption = TimerOption == 0 ? 1 : 0;
-        SHELL_SetOptionLabel(3);
+        SHELL_SetOptionLabel(MenuItem::Timer);
         break;
-      case 4: UI_StarCount(); break;
-      default: break;
+      case MenuItem::Stars: UI_StarCount(); break;
+      case MenuItem::Exit: break;
     }
-  } while (MenuChoice != kMenuExit);
+  } while (MenuChoice != MenuIndex(MenuItem::Exit));
 }
 
 void SHELL_ShutDown() {
@@ -79,6 +80,7 @@ void SHELL_ForgetMachine() {
 
 void SHELL_ResetState() {
   SHELL_ResetSettings();
+  OPTIONS_ResetState();
   SHELL_ForgetMachine();
   WEAPONS_ResetState();
   MATCH_ResetState();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/options.h"
 #include "base/scancodes.h"
 #include "gfx/jxv.h"
 #include "gfx/sprite.h"
@@ -10,7 +11,6 @@
 #include "gfx/text.h"
 #include "gfx/vga.h"
 #include "input/kbd.h"
-#include "shell/settings.h"
 #include "shell/ui.h"
 
 const WeaponSpec SuperLaser = {Text<15>("SUPER LASER"), 0, 0, 1};

@@ -3,7 +3,6 @@
 #include <string>
 
 namespace {
-constexpr std::uint8_t kTimerAtStart = 1;
 constexpr std::uint16_t kStarCountAtStart = 100;
 // The labels match the options' start values.
 const std::array<Text<30>, kMenuLast + 1> kMenuItemsAtStart = {
@@ -13,31 +12,20 @@ const std::array<Text<30>, kMenuLast + 1> kMenuItemsAtStart = {
 };
 }  // namespace
 
-std::uint8_t RetraceOption = 0;
-std::uint8_t TimerOption = kTimerAtStart;
 std::uint16_t StarCount = kStarCountAtStart;
 std::uint8_t MenuChoice = 0;
 std::array<Text<30>, kMenuLast + 1> MenuItems = kMenuItemsAtStart;
-std::array<std::uint16_t, 513> OneThirdTable{};
 
 void SHELL_ResetSettings() {
-  RetraceOption = 0;
-  TimerOption = kTimerAtStart;
   StarCount = kStarCountAtStart;
   MenuChoice = 0;
   MenuItems = kMenuItemsAtStart;
-  OneThirdTable = {};
 }
 
-void SHELL_FillOneThirdTable() {
-  for (std::size_t i = 0; i < OneThirdTable.size(); ++i) {
-    OneThirdTable[i] = static_cast<std::uint16_t>(i / 3);
-  }
-}
-
-void SHELL_SetOptionLabel(std::uint8_t item) {
-  const bool on = (item == 2 ? RetraceOption : TimerOption) != 0;
-  std::string label = item == 2 ? "VERTICAL RETRACE " : "TIMER ";
+void SHELL_SetOptionLabel(MenuItem item) {
+  const bool retrace = item == MenuItem::Retrace;
+  const bool on = (retrace ? RetraceOption : TimerOption) != 0;
+  std::string label = retrace ? "VERTICAL RETRACE " : "TIMER ";
   label += on ? "ON" : "OFF";
-  MenuItems[item].Assign(label);
+  MenuItems[MenuIndex(item)].Assign(label);
 }

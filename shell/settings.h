@@ -4,21 +4,29 @@
 #include <array>
 #include <cstdint>
 
+#include "base/options.h"
 #include "base/text.h"
 
-constexpr std::uint8_t kMenuLast = 5;
-constexpr std::uint8_t kMenuExit = 5;
+// The title menu's items, in their order in MenuItems; the menu loop carries
+// out a choice by its item, never by its label.
+enum class MenuItem : std::uint8_t {
+  QuickMatch,   // name entry, then a match with the default loadouts
+  CustomMatch,  // name entry, both weapon selections, then a match
+  Retrace,      // toggles RetraceOption
+  Timer,        // toggles TimerOption
+  Stars,        // the star count screen
+  Exit,         // ends the program
+};
 
-extern std::uint8_t RetraceOption;  // wait for vertical retrace before presenting
-extern std::uint8_t TimerOption;    // round clock shown and counted
-extern std::uint16_t StarCount;     // background stars asked for
-extern std::uint8_t MenuChoice;     // title-menu item chosen last
+constexpr std::uint8_t MenuIndex(MenuItem item) { return static_cast<std::uint8_t>(item); }
+constexpr std::uint8_t kMenuLast = MenuIndex(MenuItem::Exit);
+
+extern std::uint16_t StarCount;  // background stars asked for
+extern std::uint8_t MenuChoice;  // title-menu item chosen last
 extern std::array<Text<30>, kMenuLast + 1> MenuItems;
-extern std::array<std::uint16_t, 513> OneThirdTable;  // entry i = i div 3
 
-// The settings, the menu's labels and the table back to their values at
-// program start.
+// The settings and the menu's labels back to their values at program start
+// (the two options have OPTIONS_ResetState).
 void SHELL_ResetSettings();
-void SHELL_FillOneThirdTable();
-// Rebuilds the label of option item 2 or 3 from its flag.
-void SHELL_SetOptionLabel(std::uint8_t item);
+// Rebuilds the label of an option item (Retrace or Timer) from its flag.
+void SHELL_SetOptionLabel(MenuItem item);

@@ -2,6 +2,7 @@
 // drifting stars; Up and Down move the highlight, Enter picks the item.
 #include <string_view>
 
+#include "base/options.h"
 #include "base/scancodes.h"
 #include "gfx/jxv.h"
 #include "gfx/sprite.h"
@@ -9,7 +10,6 @@
 #include "gfx/text.h"
 #include "gfx/vga.h"
 #include "input/kbd.h"
-#include "shell/settings.h"
 #include "shell/ui.h"
 
 namespace {

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "base/options.h"
 #include "duel/match.h"
 #include "gfx/vga.h"
 #include "input/kbd.h"
 #include "platform/pc.h"
-#include "shell/settings.h"
 #include "tests/duel_support.h"
 
 namespace {

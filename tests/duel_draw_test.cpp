@@ -7,7 +7,6 @@
 #include "duel/debris.h"
 #include "duel/match.h"
 #include "gfx/vga.h"
-#include "shell/settings.h"
 #include "tests/duel_support.h"
 
 namespace {

@@ -25,7 +25,6 @@
 #include "gfx/text.h"
 #include "gfx/vga.h"
 #include "platform/pc.h"
-#include "shell/settings.h"
 #include "tests/duel_support.h"
 #include "tests/support.h"
 
@@ -347,7 +346,7 @@ Outcome Play(const Duel& duel) {
     }
   };
   const auto body = [&duel] {
-    SHELL_FillOneThirdTable();
+    MATCH_FillOneThirdTable();
     std::copy(std::begin(kWeapons), std::end(kWeapons), WeaponTable.begin());
     VGA_Init();
     LoadTestPictures();

@@ -11,7 +11,6 @@
 #include "gfx/vga.h"
 #include "input/kbd.h"
 #include "platform/pc.h"
-#include "shell/settings.h"
 #include "tests/support.h"
 
 void FillTestWeapons() {
@@ -109,7 +108,7 @@ HL_Options DuelRun::Options() {
 
 std::function<void()> DuelRun::Match() const {
   return [this] {
-    SHELL_FillOneThirdTable();
+    MATCH_FillOneThirdTable();
     FillTestWeapons();
     VGA_Init();
     if (pictures) LoadTestPictures();

@@ -62,6 +62,56 @@ TEST(FatalError, LeavesGraphicsLogsTheMessageLastAndExitsWithOne) {
   EXPECT_EQ(run.console, "Not enough memory for stars\n");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(dir.Read("SHIPS.LOG"), "VGA_INIT : ok\r\nNot enough memory for stars\r\n");
+  EXPECT_EQ(PC_VideoMode(), kModeText);
+}
+
+// What the registered way out of graphics mode found when the stop called it.
+struct LeaveSeen {
+  int calls = 0;
+  bool logOpen = false;
+  std::uint8_t mode = 0;
+};
+LeaveSeen Seen;
+
+void RecordLeave() {
+  ++Seen.calls;
+  Seen.logOpen = LOG_IsOpen();
+  Seen.mode = PC_VideoMode();
+  VGA_Done();
+}
+
+TEST(FatalError, CallsTheRegisteredWayOutFirstAndOnce) {
+  TempDir dir;
+  Seen = {};
+  const ProgramRun run = RunProgram(In(dir), [] {
+    LOG_Open("SHIPS.LOG");
+    VGA_Init();
+    LOG_SetLeaveGraphics(RecordLeave);
+    FatalError("Can not open WEAPONS.INI");
+  });
+  EXPECT_EQ(run.console, "Can not open WEAPONS.INI\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(Seen.calls, 1);
+  EXPECT_TRUE(Seen.logOpen) << "graphics are left before the message is logged";
+  EXPECT_EQ(Seen.mode, kModeGraphics);
+  EXPECT_EQ(dir.Read("SHIPS.LOG"), "VGA_INIT : ok\r\nCan not open WEAPONS.INI\r\n");
+  EXPECT_EQ(PC_VideoMode(), kModeText);
+}
+
+// Before graphics are set up there is nothing to leave: the stop still
+// reports and ends, and a reset forgets a routine of an earlier run.
+TEST(FatalError, WithNothingRegisteredStillReportsAndEnds) {
+  TempDir dir;
+  Seen = {};
+  LOG_SetLeaveGraphics(RecordLeave);
+  const ProgramRun run = RunProgram(In(dir), [] {
+    LOG_Open("SHIPS.LOG");
+    FatalError("Error reading weapon data");
+  });
+  EXPECT_EQ(run.console, "Error reading weapon data\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(Seen.calls, 0);
+  EXPECT_EQ(dir.Read("SHIPS.LOG"), "Error reading weapon data\r\n");
 }
 
 TEST(FatalError, WithTheLogClosedShowsTheMessageOnTheScreenOnly) {
