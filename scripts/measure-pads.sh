@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures the windowed game as scripts/measure-window.sh does, with two of
-# SDL's virtual game controllers attached through the test-only pad script
-# (STARDUEL_PAD_SCRIPT): both are connected before the title menu, and in
+# SDL's virtual game controllers attached through the pad script
+# (STARDUEL_PAD_SCRIPT) of the test window BUILD_DIR/tests/starduel-pad-test,
+# which the tests build: both are connected before the title menu, and in
 # the match each pilot also holds its direction and fire on its controller
 # (the first the d-pad, the second the stick), beside the keys that
 # measure-window.sh holds.
@@ -25,5 +26,5 @@ cat >"$script" <<'EOF'
 0 press 2 a
 EOF
 # Only the virtual controllers count: one plugged into the machine stays out.
-STARDUEL_PAD_SCRIPT=$script SDL_GAMECONTROLLER_IGNORE_DEVICES_EXCEPT=0x5344/0x7061 \
-  "$root/scripts/measure-window.sh" "$@"
+STARDUEL_MEASURE_PROGRAM=tests/starduel-pad-test STARDUEL_PAD_SCRIPT=$script \
+  SDL_GAMECONTROLLER_IGNORE_DEVICES_EXCEPT=0x5344/0x7061 "$root/scripts/measure-window.sh" "$@"

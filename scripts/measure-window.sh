@@ -82,7 +82,10 @@ build=$(cd "${positional[0]:-$root/build}" 2>/dev/null && pwd) || {
 }
 span=${positional[1]:-10}
 [[ "$span" =~ ^[1-9][0-9]*$ ]] || usage
-game="$build/starduel"
+# The program measured, within BUILD_DIR: the game, or with
+# STARDUEL_MEASURE_PROGRAM=tests/starduel-pad-test the test window
+# (scripts/measure-pads.sh).
+game="$build/${STARDUEL_MEASURE_PROGRAM:-starduel}"
 
 # The pace the options ask for: the last --speed wins.
 speed=display

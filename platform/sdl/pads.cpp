@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/host/pads.h"
@@ -40,7 +41,8 @@ struct PadHost {
   std::vector<Controller> controllers;  // in the order they were connected
   std::uint64_t lastRead = 0;
   std::optional<std::uint64_t> nextRepeat;
-  int scriptWait = -1;
+  WINDOW_PadDriver driver = nullptr;
+  int driverWait = -1;
 };
 PadHost host;
 
@@ -165,7 +167,7 @@ void Axis(const SDL_ControllerAxisEvent& event, std::uint64_t nowMs) {
 }
 }  // namespace
 
-void WINDOW_StartPads(std::string* error) {
+void WINDOW_StartPads() {
   // The controllers are read by WINDOW_ReadPads; left to itself SDL would read
   // them every millisecond while it waits for events.
   SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
@@ -174,12 +176,11 @@ void WINDOW_StartPads(std::string* error) {
     return;
   }
   host.started = true;
-  WINDOW_LoadPadScript(error);
 }
 
 void WINDOW_ReadPads(std::uint64_t nowMs) {
   if (!host.started) return;
-  host.scriptWait = WINDOW_PlayPadScript(nowMs);
+  if (host.driver != nullptr) host.driverWait = host.driver(nowMs);
   if (nowMs >= host.lastRead + kReadGapMs) {
     SDL_GameControllerUpdate();
     host.lastRead = nowMs;
@@ -202,10 +203,12 @@ int WINDOW_PadWaitMs(std::uint64_t nowMs) {
   std::uint64_t due = UINT64_MAX;
   if (!host.controllers.empty()) due = host.lastRead + kReadDueMs;
   if (host.nextRepeat) due = std::min(due, *host.nextRepeat);
-  if (host.scriptWait >= 0)
-    due = std::min(due, nowMs + static_cast<std::uint64_t>(host.scriptWait));
+  if (host.driverWait >= 0)
+    due = std::min(due, nowMs + static_cast<std::uint64_t>(host.driverWait));
   if (due == UINT64_MAX) return INT32_MAX;
   return due <= nowMs ? 0 : static_cast<int>(std::min<std::uint64_t>(due - nowMs, INT32_MAX));
 }
 
 void WINDOW_BlockPads(bool blocked) { HOST_PadsBlock(blocked); }
+
+void WINDOW_SetPadDriver(WINDOW_PadDriver driver) { host.driver = driver; }

@@ -7,16 +7,14 @@
 
 #include <SDL.h>
 #include <cstdint>
-#include <string>
 
 // Starts SDL's game controller support; the controllers connected then come
 // as events. Without it the window plays with the keyboard alone, after a
-// line on standard error. error: set when the test-only pad script cannot
-// be read (see pad_script.cpp).
-void WINDOW_StartPads(std::string* error);
+// line on standard error.
+void WINDOW_StartPads();
 // Reads the controllers when due (their changes join SDL's event queue),
-// sends the typematic repeats due and plays the pad script. nowMs: SDL's
-// clock, SDL_GetTicks64().
+// sends the typematic repeats due and calls the pad driver, if one is set.
+// nowMs: SDL's clock, SDL_GetTicks64().
 void WINDOW_ReadPads(std::uint64_t nowMs);
 // Takes a controller's event: connected, gone, a button or an axis. False
 // for any other event.
@@ -27,17 +25,10 @@ int WINDOW_PadWaitMs(std::uint64_t nowMs);
 // pause lets go of every key they hold.
 void WINDOW_BlockPads(bool blocked);
 
-// ---- test only (pad_script.cpp) -------------------------------------------------
-// With STARDUEL_PAD_SCRIPT naming a file, reads its timed actions on SDL's
-// virtual controllers; false, with error, when the file is not such a
-// script. Without the variable nothing happens.
-bool WINDOW_LoadPadScript(std::string* error);
-// Carries out the actions due at nowMs; returns how long until the next
-// one is due (-1: none is, or the script waits for the game).
-int WINDOW_PlayPadScript(std::uint64_t nowMs);
-// Connects one of SDL's virtual controllers, named `name` (kept by the
-// caller while it is connected) with the vendor id 0x5344 and the product
-// id given, both triggers at rest; nullptr when SDL cannot.
-SDL_Joystick* WINDOW_AttachVirtualPad(const char* name, std::uint16_t product);
-// Disconnects a controller that WINDOW_AttachVirtualPad connected.
-void WINDOW_DetachVirtualPad(SDL_Joystick* joystick);
+// A driver of controllers from within the process: a test's program sets
+// one, before WINDOW_Main, to attach SDL's virtual controllers and move
+// them. The window calls it at every WINDOW_ReadPads once the controllers
+// have started; it returns how long until it is due again (-1: it waits for
+// no time). The player's program sets none.
+using WINDOW_PadDriver = int (*)(std::uint64_t nowMs);
+void WINDOW_SetPadDriver(WINDOW_PadDriver driver);

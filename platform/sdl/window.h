@@ -1,7 +1,7 @@
 // The windowed PC. The program runs on a thread of its own, the emulated PC
 // (machine.cpp); the main thread owns the window (window.cpp), turns host key
 // events into set-1 bytes (keymap.cpp) and shows the newest video memory
-// (main.cpp). The two sides meet only through the calls declared here.
+// (window_main.cpp). The two sides meet only through the calls declared here.
 #pragma once
 
 #include <SDL.h>
@@ -12,6 +12,11 @@
 
 #include "platform/emu/machine.h"
 #include "platform/host/pace.h"
+
+// The whole windowed game, as the program's main runs it: the options, the
+// folder, the window, the PC and the host's loop until the program has
+// ended; returns the process's exit status.
+int WINDOW_Main(int argc, char** argv);
 
 // The window's command line (options.cpp).
 struct WINDOW_Options {

@@ -1,4 +1,4 @@
-// The game in a window. The program runs on its own thread as on a PC of
+// The game in a window (WINDOW_Main). The program runs on its own thread as on a PC of
 // its own; this thread owns the window: it pumps host events, hands key
 // bytes to the PC's keyboard as interrupts would, shows the newest video
 // memory at most once per host refresh, pauses the PC, grabs the keyboard
@@ -279,9 +279,9 @@ std::string MessageText(const std::string& console) {
 
 // Starts SDL's video on a window system. Probing the window systems that are
 // not there may print to standard error; that stays quiet, so a machine
-// without a display gets the one line main prints. SDL falls back to drivers
-// that draw nowhere; those count as no display unless SDL_VIDEODRIVER names
-// them.
+// without a display gets the one line WINDOW_Main prints. SDL falls back to
+// drivers that draw nowhere; those count as no display unless
+// SDL_VIDEODRIVER names them.
 bool StartVideoOnce(std::string* reason) {
   std::fflush(stderr);
   const int savedError = dup(STDERR_FILENO);
@@ -323,7 +323,7 @@ bool StartVideo(std::string* reason) {
 }
 }  // namespace
 
-int main(int argc, char** argv) {
+int WINDOW_Main(int argc, char** argv) {
   if (const std::optional<int> status = WINDOW_ParseOptions(argc, argv, &host.options)) {
     return *status;
   }
@@ -344,7 +344,7 @@ int main(int argc, char** argv) {
     error = "no SDL event type left";
   } else if (WINDOW_Open(host.options.fullscreen, &error)) {
     SDL_StopTextInput();  // keys are read as keys, not as composed text
-    WINDOW_StartPads(&error);
+    WINDOW_StartPads();
   }
   if (!error.empty()) {
     std::fprintf(stderr, "starduel: %s\n", error.c_str());

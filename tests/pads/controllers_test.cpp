@@ -14,6 +14,7 @@
 #include "platform/emu/machine.h"
 #include "platform/host/pads.h"
 #include "platform/sdl/pads.h"
+#include "tests/pads/pad_script.h"
 
 namespace {
 constexpr std::uint16_t kProduct = 0x7474;  // with the vendor 0x5344: the test's controllers alone
@@ -42,9 +43,7 @@ class Controllers : public ::testing::Test {
   static void SetUpTestSuite() {
     // A controller plugged into the machine running the tests stays out.
     SDL_SetHint(SDL_HINT_GAMECONTROLLER_IGNORE_DEVICES_EXCEPT, "0x5344/0x7474");
-    std::string error;
-    WINDOW_StartPads(&error);
-    ASSERT_TRUE(error.empty()) << error;
+    WINDOW_StartPads();
   }
 
   void SetUp() override {
@@ -63,14 +62,14 @@ class Controllers : public ::testing::Test {
   // Attaches test controller `pad` (0 to 4), "Test pad N" with N = pad + 1.
   void Attach(std::size_t pad) {
     names[pad] = "Test pad " + std::to_string(pad + 1);
-    joysticks[pad] = WINDOW_AttachVirtualPad(names[pad].c_str(), kProduct);
+    joysticks[pad] = AttachVirtualPad(names[pad].c_str(), kProduct);
     ASSERT_NE(joysticks[pad], nullptr) << SDL_GetError();
     Pump();
   }
 
   void Detach(std::size_t pad) {
     if (joysticks[pad] == nullptr) return;
-    WINDOW_DetachVirtualPad(joysticks[pad]);
+    DetachVirtualPad(joysticks[pad]);
     joysticks[pad] = nullptr;
     Pump();
   }

@@ -1,9 +1,10 @@
 #!/bin/bash
 # Plays the real windowed game with two game controllers alone: SDL's
-# virtual controllers, driven by the game's test-only pad script
-# (STARDUEL_PAD_SCRIPT), under a virtual X server.
+# virtual controllers, driven by the pad script (STARDUEL_PAD_SCRIPT) of the
+# test window starduel-pad-test, the window's library with a main of its own,
+# under a virtual X server.
 #
-#   run_pad_test.sh STARDUEL DATA_DIR
+#   run_pad_test.sh STARDUEL_PAD_TEST DATA_DIR
 #
 # From a fresh copy of the data folder, with the controllers attached
 # before the title menu: "KILL YOUR FRIEND NOW" with both names as offered,
@@ -12,6 +13,9 @@
 # the title menu a third controller connected, the first one gone, and
 # "EXIT" chosen with the third. The game must end with exit 0 and a complete
 # SHIPS.LOG, and say each coming and going of a controller.
+#
+# First, run without a script, with one it cannot read and with a bad line,
+# the test window must end at once with its status and line.
 #
 # Exit status 0 passed, 1 failed, 77 skipped (a tool is missing).
 set -u
@@ -24,7 +28,7 @@ readonly kWait=20  # seconds for the window, and for X tools
 readonly kGame=90  # seconds the whole game may take
 
 
-[ $# -eq 2 ] || fail "usage: $0 STARDUEL DATA_DIR"
+[ $# -eq 2 ] || fail "usage: $0 STARDUEL_PAD_TEST DATA_DIR"
 DATA=$2
 [ -d "$DATA" ] || fail "no data folder $DATA"
 STARDUEL=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")  # the game runs in another folder
@@ -111,6 +115,22 @@ cat >"$work/pads.txt" <<'EOF'
 200 press 3 a
 100 release 3 a
 EOF
+
+# Without a script it can play the test window ends at once, before SDL
+# starts, saying why: STATUS|STARDUEL_PAD_SCRIPT|the line on standard error.
+printf '0 attach 1\n100 jump 2\n' >"$work/bad.txt"
+for row in "2||STARDUEL_PAD_SCRIPT names no pad script" \
+  "1|$work/none.txt|cannot read the pad script $work/none.txt" \
+  "1|$work/bad.txt|pad script $work/bad.txt, line 2: not an action: 100 jump 2"; do
+  IFS='|' read -r want path said <<<"$row"
+  STARDUEL_PAD_SCRIPT=$path timeout 10 "$STARDUEL" --data "$DATA" >/dev/null 2>"$work/refused.err"
+  got=$?
+  if [ "$got" -ne "$want" ] || [ "$(cat "$work/refused.err")" != "starduel-pad-test: $said" ]; then
+    cat "$work/refused.err"
+    fail "with STARDUEL_PAD_SCRIPT='$path': exit status $got, expected $want and: $said"
+  fi
+done
+echo "ok: no script, an unreadable one and a bad line each end the test window at once"
 
 if ! xvfb_start "$work" "$kWait"; then
   cat "$work/xvfb.log"

@@ -1,6 +1,5 @@
-// Test only: virtual controllers played from a script, so that a test can
-// drive the real window with controllers where no device is plugged in.
-// STARDUEL_PAD_SCRIPT names the file; without it nothing here runs. One
+// Test only: SDL's virtual controllers, and a script that plays them in the
+// real window (starduel-pad-test), where no device is plugged in. One
 // action a line, "DELAY ACTION ARGS", DELAY in milliseconds after the
 // previous action; '#' begins a comment:
 //
@@ -13,9 +12,10 @@
 //   wait focus|match|menus
 //                         waits until the window has the keyboard focus, a
 //                         match has the keyboard, or the menus have it
+#include "tests/pads/pad_script.h"
+
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "platform/emu/machine.h"
-#include "platform/sdl/pads.h"
 
 namespace {
 constexpr std::size_t kVirtualPads = 4;
@@ -127,11 +126,11 @@ std::int16_t RawAxis(int axis, std::int32_t value) {
 void Attach(std::size_t pad) {
   if (script.pads[pad] != nullptr) return;
   script.names[pad] = "Virtual pad " + std::to_string(pad + 1);
-  script.pads[pad] = WINDOW_AttachVirtualPad(script.names[pad].c_str(), kProduct);
+  script.pads[pad] = AttachVirtualPad(script.names[pad].c_str(), kProduct);
 }
 
 void Detach(std::size_t pad) {
-  WINDOW_DetachVirtualPad(script.pads[pad]);
+  DetachVirtualPad(script.pads[pad]);
   script.pads[pad] = nullptr;
 }
 
@@ -167,12 +166,10 @@ bool Perform(const Action& action) {
 }
 }  // namespace
 
-bool WINDOW_LoadPadScript(std::string* error) {
-  const char* path = std::getenv("STARDUEL_PAD_SCRIPT");
-  if (path == nullptr) return true;
+bool LoadPadScript(const std::string& path, std::string* error) {
   std::ifstream file(path);
   if (!file) {
-    *error = std::string("cannot read the pad script ") + path;
+    *error = "cannot read the pad script " + path;
     return false;
   }
   std::string line;
@@ -183,8 +180,8 @@ bool WINDOW_LoadPadScript(std::string* error) {
     std::string rest;
     Action action;
     if (!ParseAction(in, &action) || (in >> rest)) {
-      *error = std::string("pad script ") + path + ", line " + std::to_string(number) +
-               ": not an action: " + line;
+      *error =
+          "pad script " + path + ", line " + std::to_string(number) + ": not an action: " + line;
       return false;
     }
     script.actions.push_back(action);
@@ -192,7 +189,7 @@ bool WINDOW_LoadPadScript(std::string* error) {
   return true;
 }
 
-int WINDOW_PlayPadScript(std::uint64_t nowMs) {
+int PlayPadScript(std::uint64_t nowMs) {
   if (!script.since) script.since = nowMs;
   while (script.next < script.actions.size()) {
     const Action& action = script.actions[script.next];
@@ -205,7 +202,7 @@ int WINDOW_PlayPadScript(std::uint64_t nowMs) {
   return -1;
 }
 
-SDL_Joystick* WINDOW_AttachVirtualPad(const char* name, std::uint16_t product) {
+SDL_Joystick* AttachVirtualPad(const char* name, std::uint16_t product) {
   SDL_VirtualJoystickDesc desc{};
   desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
   desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
@@ -223,7 +220,7 @@ SDL_Joystick* WINDOW_AttachVirtualPad(const char* name, std::uint16_t product) {
   return joystick;
 }
 
-void WINDOW_DetachVirtualPad(SDL_Joystick* joystick) {
+void DetachVirtualPad(SDL_Joystick* joystick) {
   if (joystick == nullptr) return;
   const SDL_JoystickID id = SDL_JoystickInstanceID(joystick);
   SDL_JoystickClose(joystick);
