@@ -1,9 +1,9 @@
-// The game in a window (WINDOW_Main). The program runs on its own thread as on a PC of
-// its own; this thread owns the window: it pumps host events, hands key
-// bytes to the PC's keyboard as interrupts would, shows the newest video
-// memory at most once per host refresh, pauses the PC, grabs the keyboard
-// during a match, and turns a closed window or SIGINT or SIGTERM into the
-// host's request to end.
+// The game in a window (WINDOW_Main). The program runs on its own thread as
+// on a PC of its own; this thread owns the window: it pumps host events,
+// hands key bytes to the PC's keyboard as interrupts would, shows the newest
+// video memory at most once per host refresh, pauses the PC, grabs the
+// keyboard during a match, and turns a closed window or SIGINT or SIGTERM
+// into the host's request to end.
 #include <fcntl.h>
 #include <unistd.h>
 
