@@ -8,6 +8,7 @@ path in its first cell (`gfx/`, `platform/pc.h`); what it may include is every
 backticked item of its third cell: a folder (`files/`), a single header
 (`files/log.h`) or a system header family (`<SDL.h>`). A source follows the
 row with the longest matching folder and may always include its own folder.
+Every folder and header the table names must exist, so that a rename shows.
 
 Quoted includes are resolved as the compiler does: next to the includer
 first, then from the repository root; one found in neither is generated at
@@ -60,7 +61,10 @@ def read_table(doc):
                 sys.exit(f"{doc}:{number}: a row needs three cells and one backticked folder")
             if folder[0] in rules:
                 sys.exit(f"{doc}:{number}: {folder[0]} has two rows")
-            rules[folder[0]] = set(TICKED.findall(cells[2]))
+            # Backticked names without a slash or angle bracket are prose
+            # (`VGA_Init`), not rules.
+            rules[folder[0]] = {item for item in TICKED.findall(cells[2])
+                                if "/" in item or item.startswith("<")}
     if not rules:
         sys.exit(f"{doc}: no folder table found")
     return rules
@@ -121,13 +125,27 @@ def check_source(root, path, rules):
     return complaints
 
 
+def stale_names(root, rules):
+    """Complaints about folders and headers of the table that the tree lacks."""
+    complaints = []
+    for folder, allowed in rules.items():
+        for name in [folder, *sorted(allowed)]:
+            if not name.startswith("<") and not os.path.exists(os.path.join(root, name)):
+                complaints.append(
+                    f"docs/architecture.md: `{name}` ({folder}'s row) is not in the tree")
+    return complaints
+
+
 def check_tree(root):
     """The sources of a tree and the complaints about them."""
     rules = read_table(os.path.join(root, "docs", "architecture.md"))
     listing = subprocess.run([os.path.join(root, "scripts", "sources.sh")],
                              capture_output=True, text=True, check=True)
     sources = listing.stdout.split()
-    return sources, [line for path in sources for line in check_source(root, path, rules)]
+    complaints = stale_names(root, rules)
+    for path in sources:
+        complaints += check_source(root, path, rules)
+    return sources, complaints
 
 
 # The self-test's tree: a table, then each source with its include lines and
@@ -135,10 +153,15 @@ def check_tree(root):
 SELF_TABLE = """| Folder | Holds | May include |
 |---|---|---|
 | `low/` | the bottom | the standard library only |
-| `mid/` | above it | `low/`, `top/one.h` (one header only) |
+| `mid/` | above it | `low/`, `top/one.h` (one header only, as `MID_Init` needs) |
+| `gone/` | a folder since removed | `low/gone.h` |
 | `top/` | the top | `low/`, `mid/` |
 | `top/host/` | a host | `<SDL.h>` |
 """
+SELF_STALE = [
+    "docs/architecture.md: `gone/` (gone/'s row) is not in the tree",
+    "docs/architecture.md: `low/gone.h` (gone/'s row) is not in the tree",
+]
 SELF_SOURCES = [
     ("low/a.h", ["<vector>"], []),
     ("low/b.cpp", ['"low/a.h"', '"generated.h"'], []),
@@ -170,11 +193,11 @@ def self_test():
             with open(os.path.join(root, path), "w", encoding="utf-8") as source:
                 source.write("".join(f"#include {header}\n" for header in includes))
         _, complaints = check_tree(root)
-    expected = [line for _, _, lines in SELF_SOURCES for line in lines]
+    expected = SELF_STALE + [line for _, _, lines in SELF_SOURCES for line in lines]
     if complaints != expected:
         print("includes self-test: expected", *expected, "got", *complaints, sep="\n  ")
         return 1
-    print(f"includes self-test: {len(expected)} planted includes found, the others allowed")
+    print(f"includes self-test: {len(expected)} planted faults found, the others allowed")
     return 0
 
 
@@ -190,7 +213,7 @@ def main():
     for line in complaints:
         print(line)
     if complaints:
-        print(f"includes: {len(complaints)} include(s) against docs/architecture.md")
+        print(f"includes: {len(complaints)} fault(s) against docs/architecture.md")
         return 1
     print(f"includes: {len(sources)} sources follow docs/architecture.md")
     return 0
