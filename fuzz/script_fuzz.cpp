@@ -10,8 +10,8 @@
 #include "fuzz/fuzz_support.h"
 #include "gfx/vga.h"
 #include "input/kbd.h"
+#include "platform/emu/script.h"
 #include "platform/headless/run.h"
-#include "platform/headless/script.h"
 #include "platform/pc.h"
 
 namespace {
@@ -59,11 +59,11 @@ int KeyProgram() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   std::string error;
-  const auto events = HL_ParseScript(text, &error);
+  const auto events = EMU_ParseScript(text, &error);
   FUZZ_Check(events.has_value() || error.rfind("script line ", 0) == 0);
   if (events) {
     std::uint32_t last = 0;
-    for (const HL_Event& e : *events) {
+    for (const EMU_ScriptEvent& e : *events) {
       FUZZ_Check(e.frame >= last);  // frames never decrease
       last = e.frame;
     }
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int status = HL_Run(options, KeyProgram);
     FUZZ_Check(status == 0 || status == kExitStopped);
   }
-  if (const auto list = HL_ParseFrameList(text)) {
+  if (const auto list = EMU_ParseFrameList(text)) {
     for (const auto& [first, last] : list->ranges) {
       FUZZ_Check(first <= last && list->Contains(first) && list->Contains(last));
     }

@@ -318,7 +318,7 @@ void Observe(Outcome& out, const std::array<Player, 2>& before, int& lastDamage)
 
 Outcome Play(const Duel& duel) {
   std::string error;
-  const auto events = HL_ParseScript(ScriptMaker(duel).Make(), &error);
+  const auto events = EMU_ParseScript(ScriptMaker(duel).Make(), &error);
   EXPECT_TRUE(events.has_value()) << error;
   Outcome out;
   if (!events) return out;

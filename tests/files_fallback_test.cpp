@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "platform/emu/machine.h"
+#include "platform/emu/files.h"
 #include "tests/support.h"
 
 namespace {

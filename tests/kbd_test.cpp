@@ -3,17 +3,17 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "platform/emu/machine.h"
+#include "platform/emu/keyboard.h"
+#include "platform/emu/script.h"
 #include "platform/headless/run.h"
-#include "platform/headless/script.h"
 #include "tests/support.h"
 
 namespace {
-HL_Key Key(const char* name) { return *HL_KeyByName(name); }
+EMU_Key Key(const char* name) { return *EMU_KeyByName(name); }
 
 void Tap(const char* name) {
-  HL_SendKey(Key(name), true);
-  HL_SendKey(Key(name), false);
+  EMU_KeyEvent(Key(name), true);
+  EMU_KeyEvent(Key(name), false);
 }
 
 std::vector<std::uint8_t> Held() {
@@ -54,13 +54,13 @@ TEST(KeyState, FollowsMakeAndBreakBytesWithoutKnowingPrefixes) {
 
 TEST(KeyState, InstallClearsAndRemoveRestoresTheBiosState) {
   RunProgram({}, [] {
-    HL_SendKey(Key("LShift"), true);  // held before the match
-    Tap("A");                         // queued before the match
+    EMU_KeyEvent(Key("LShift"), true);  // held before the match
+    Tap("A");                           // queued before the match
     const std::uint8_t flags = PC_GetShiftFlags();
     KBD_Install();
     EXPECT_TRUE(KBD_Installed());
     EXPECT_TRUE(Held().empty());  // a held key reads released until sent again
-    HL_SendKey(Key("LShift"), false);
+    EMU_KeyEvent(Key("LShift"), false);
     Tap("CapsLock");
     Tap("B");  // never reaches the queue
     EXPECT_EQ(Held(), std::vector<std::uint8_t>{});
@@ -136,9 +136,9 @@ TEST(KeyReads, CursorKeyGivesZeroThenItsScanCode) {
 
 TEST(KeyReads, ScanCodeZeroReadsLikeNoKey) {
   RunProgram({}, [] {
-    HL_SendKey(Key("LAlt"), true);
+    EMU_KeyEvent(Key("LAlt"), true);
     Tap("KP1");
-    HL_SendKey(Key("LAlt"), false);
+    EMU_KeyEvent(Key("LAlt"), false);
     EXPECT_TRUE(PC_KeyStrokeWaiting());
     EXPECT_EQ(KBD_ReadScan(), 0);
     EXPECT_FALSE(PC_KeyStrokeWaiting());  // removed all the same

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+#include "base/scancodes.h"
+#include "platform/emu/machine.h"
+#include "platform/emu/memory.h"
 #include "platform/host/pads.h"
 
 namespace {

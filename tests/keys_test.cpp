@@ -7,8 +7,10 @@
 #include <string>
 #include <utility>
 
+#include "platform/emu/keyboard.h"
 #include "platform/emu/machine.h"
-#include "platform/headless/script.h"
+#include "platform/emu/memory.h"
+#include "platform/emu/script.h"
 
 namespace {
 TEST(KeyTable, EachNameAndEachCodeIsOneKey) {
@@ -33,10 +35,10 @@ TEST(KeyTable, TypedCharactersComeBackFromTheBios) {
   for (char c = ' '; c <= '~'; ++c) {
     const std::string text = (c == '\\' ? std::string("\\\\") : std::string(1, c)) + ".";
     std::string error;
-    const auto events = HL_ParseScript("0 type " + text, &error);
+    const auto events = EMU_ParseScript("0 type " + text, &error);
     ASSERT_TRUE(events.has_value()) << c << ": " << error;
-    for (const HL_Event& e : *events) {
-      EMU_KeyEvent({e.key.make, e.key.grey, 0}, e.kind == HL_Event::Kind::Down);
+    for (const EMU_ScriptEvent& e : *events) {
+      EMU_KeyEvent(e.key, e.kind == EMU_ScriptEvent::Kind::Down);
     }
     std::string typed;
     while (const auto stroke = EMU_TakeKeyStroke()) typed += static_cast<char>(*stroke & 0xFF);

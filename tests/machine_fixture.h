@@ -13,8 +13,8 @@
 #include "gfx/stars.h"
 #include "gfx/text.h"
 #include "gfx/vga.h"
+#include "platform/emu/script.h"
 #include "platform/headless/run.h"
-#include "platform/headless/script.h"
 #include "platform/pc.h"
 #include "tests/support.h"
 

@@ -78,9 +78,9 @@ TEST(Runner, WritesHashesStateAndDumpsForChosenFrames) {
   options.frames = 3;
   options.hashesFile = dir.File("hashes.txt");
   options.stateFile = dir.File("state.jsonl");
-  options.stateFrames = HL_ParseFrameList("2-3");
+  options.stateFrames = EMU_ParseFrameList("2-3");
   options.dumpDir = dir.path;
-  options.dumpFrames = HL_ParseFrameList("1,3");
+  options.dumpFrames = EMU_ParseFrameList("1,3");
   EXPECT_EQ(RunProgram(options, PresentForever).status, kExitStopped);
 
   std::array<std::uint8_t, kScreenBytes> frame{};

@@ -1,15 +1,15 @@
-#include "platform/headless/script.h"
+#include "platform/emu/script.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-using Kind = HL_Event::Kind;
+using Kind = EMU_ScriptEvent::Kind;
 
-std::vector<HL_Event> Parse(const std::string& text) {
+std::vector<EMU_ScriptEvent> Parse(const std::string& text) {
   std::string error;
-  auto events = HL_ParseScript(text, &error);
+  auto events = EMU_ParseScript(text, &error);
   EXPECT_TRUE(events.has_value()) << error;
-  return events.value_or(std::vector<HL_Event>{});
+  return events.value_or(std::vector<EMU_ScriptEvent>{});
 }
 
 TEST(Script, ParsesEventsCommentsAndBlankLines) {
@@ -42,7 +42,7 @@ TEST(Script, TypeTapsEachCharacterWithShiftAroundCapitals) {
   // space and '#' (a comment sign is text here) with shift.
   std::vector<std::pair<Kind, std::uint8_t>> got;
   got.reserve(events.size());
-  for (const HL_Event& e : events) got.emplace_back(e.kind, e.key.make);
+  for (const EMU_ScriptEvent& e : events) got.emplace_back(e.kind, e.key.make);
   const std::vector<std::pair<Kind, std::uint8_t>> want = {
       {Kind::Down, 0x1E}, {Kind::Up, 0x1E},   {Kind::Down, 0x2A}, {Kind::Down, 0x30},
       {Kind::Up, 0x30},   {Kind::Up, 0x2A},   {Kind::Down, 0x1C}, {Kind::Up, 0x1C},
@@ -67,13 +67,13 @@ TEST(Script, KeyNames) {
                         {"PageDown", 0x51, true},   {"IntlBackslash", 0x56, false},
                         {"LMeta", 0x5B, true}};
   for (const Case& c : cases) {
-    const auto key = HL_KeyByName(c.name);
+    const auto key = EMU_KeyByName(c.name);
     ASSERT_TRUE(key.has_value()) << c.name;
     EXPECT_EQ(key->make, c.make) << c.name;
     EXPECT_EQ(key->grey, c.grey) << c.name;
   }
   for (const char* bad : {"esc", "a", "F13", "0x", "0x123", "KP", ""}) {
-    EXPECT_FALSE(HL_KeyByName(bad).has_value()) << bad;
+    EXPECT_FALSE(EMU_KeyByName(bad).has_value()) << bad;
   }
 }
 
@@ -96,18 +96,18 @@ TEST(Script, ErrorsNameTheLine) {
   };
   for (const Case& c : cases) {
     std::string error;
-    EXPECT_FALSE(HL_ParseScript(c.text, &error).has_value()) << c.text;
+    EXPECT_FALSE(EMU_ParseScript(c.text, &error).has_value()) << c.text;
     EXPECT_EQ(error, c.error);
   }
 }
 
 TEST(FrameList, RangesAndSingleFrames) {
-  const auto list = HL_ParseFrameList("1,5,10-20");
+  const auto list = EMU_ParseFrameList("1,5,10-20");
   ASSERT_TRUE(list.has_value());
   for (const std::uint32_t f : {1U, 5U, 10U, 15U, 20U}) EXPECT_TRUE(list->Contains(f)) << f;
   for (const std::uint32_t f : {0U, 2U, 9U, 21U}) EXPECT_FALSE(list->Contains(f)) << f;
   for (const char* bad : {"", "1,", "5-3", "a", "1-", "-2"}) {
-    EXPECT_FALSE(HL_ParseFrameList(bad).has_value()) << bad;
+    EXPECT_FALSE(EMU_ParseFrameList(bad).has_value()) << bad;
   }
 }
 }  // namespace

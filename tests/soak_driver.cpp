@@ -6,8 +6,8 @@
 #include "gfx/stars.h"
 #include "gfx/vga.h"
 #include "input/kbd.h"
+#include "platform/emu/script.h"
 #include "platform/headless/run.h"
-#include "platform/headless/script.h"
 #include "platform/pc.h"
 #include "shell/settings.h"
 
@@ -90,7 +90,7 @@ void SoakDriver::Fail(const std::string& what) {
 // As a script event of this frame: the bytes go to whatever routine is
 // installed. With the match's handler installed, KeyState must follow them.
 void SoakDriver::Send(const std::string& name, bool down) {
-  const auto key = HL_KeyByName(name);
+  const auto key = EMU_KeyByName(name);
   if (!key) {
     Fail("no key named " + name);
     return;
@@ -104,7 +104,7 @@ void SoakDriver::Send(const std::string& name, bool down) {
       model_[code - 128] = 0;
     }
   }
-  HL_SendKey(*key, down);
+  EMU_KeyEvent(*key, down);
   if (down) {
     held_.insert(name);
   } else {

@@ -86,11 +86,11 @@ ProgramRun RunProgram(const HL_Options& options, const std::function<void()>& bo
   return run;
 }
 
-std::vector<HL_Event> ScriptEvents(const std::string& script) {
+std::vector<EMU_ScriptEvent> ScriptEvents(const std::string& script) {
   std::string error;
-  auto events = HL_ParseScript(script, &error);
+  auto events = EMU_ParseScript(script, &error);
   EXPECT_TRUE(events.has_value()) << error;
-  return events ? std::move(*events) : std::vector<HL_Event>{};
+  return events ? std::move(*events) : std::vector<EMU_ScriptEvent>{};
 }
 
 int RunCommand(const std::string& command, std::string* output) {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/emu/script.h"
 #include "platform/headless/run.h"
-#include "platform/headless/script.h"
 
 // The seven data files the program reads.
 inline const char* const kDataFiles[] = {"SHIPS.JXV",   "PROJ.JXV",   "SHD.JXV",     "WEAPONS.INI",
@@ -52,7 +52,7 @@ struct ProgramRun {
 ProgramRun RunProgram(const HL_Options& options = {}, const std::function<void()>& body = {});
 
 // The events of a runner script; a script that does not parse fails the test.
-std::vector<HL_Event> ScriptEvents(const std::string& script);
+std::vector<EMU_ScriptEvent> ScriptEvents(const std::string& script);
 
 // A shell command's exit status (-1 if it did not exit); output gets what it
 // printed on standard output.

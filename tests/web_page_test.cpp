@@ -58,12 +58,12 @@ TEST(WebOptions, ReadsThePaceAndTheScriptedRun) {
       WEB_ParseOptions("script=3+tap+Down%0A7%20down%20RCtrl&frames=20&frame-us=14000", &error);
   ASSERT_TRUE(options) << error;
   EXPECT_TRUE(options->scripted);
-  EXPECT_EQ(options->frames, 20U);
-  EXPECT_EQ(options->frameMicroseconds, 14000U);
-  ASSERT_EQ(options->script.size(), 3U);
-  EXPECT_EQ(options->script[2].frame, 7U);
-  EXPECT_EQ(options->script[2].key.make, 0x1D);
-  EXPECT_TRUE(options->script[2].key.grey);
+  EXPECT_EQ(options->script.frames, 20U);
+  EXPECT_EQ(options->script.frameMicroseconds, 14000U);
+  ASSERT_EQ(options->script.events.size(), 3U);
+  EXPECT_EQ(options->script.events[2].frame, 7U);
+  EXPECT_EQ(options->script.events[2].key.make, 0x1D);
+  EXPECT_TRUE(options->script.events[2].key.grey);
 
   options = WEB_ParseOptions("utm_source=x&speed=unlimited&fbclid=%zz", &error);
   ASSERT_TRUE(options) << error;

@@ -7,7 +7,7 @@
 
 #include "base/keys.h"
 #include "base/scancodes.h"
-#include "platform/emu/machine.h"
+#include "platform/emu/keyboard.h"
 
 namespace {
 
@@ -78,6 +78,7 @@ struct BiosState {
   std::array<bool, 128> held{};  // for lock keys, which toggle once per press
   int altNumber = -1;            // Alt + keypad digits being typed
   char layoutChar = 0;
+  bool strokeQueued = false;  // since the delivery began; the notifier is told after it
   void (*notify)() = nullptr;
 };
 BiosState bios;
@@ -90,7 +91,7 @@ void Enqueue(std::uint8_t scan, std::uint8_t ch) {
   if (next == bios.head) return;  // queue full: the stroke is lost
   bios.queue[bios.tail] = static_cast<std::uint16_t>(scan << 8 | ch);
   bios.tail = next;
-  if (bios.notify) bios.notify();
+  bios.strokeQueued = true;
 }
 
 void UpdateModifierFlags() {
@@ -272,6 +273,14 @@ void BIOS_KeyboardRoutine(std::uint8_t code) {
 
 void DeliverLocked(std::uint8_t code) { keyVector.load()(code); }
 
+// The notifier to call once the lock is let go, when the delivery queued a
+// key stroke.
+void (*TakeNotice())() {
+  const bool queued = bios.strokeQueued;
+  bios.strokeQueued = false;
+  return queued ? bios.notify : nullptr;
+}
+
 }  // namespace
 
 void EMU_ResetKeyboard() {
@@ -283,21 +292,32 @@ void EMU_ResetKeyboard() {
   bios.held.fill(false);
   bios.altNumber = -1;
   bios.layoutChar = 0;
+  bios.strokeQueued = false;
   keyVector = BIOS_KeyboardRoutine;
 }
 
 void EMU_KeyEvent(EMU_Key key, bool down) {
-  std::lock_guard guard(bios.lock);
-  const std::uint8_t code = down ? key.make : static_cast<std::uint8_t>(key.make | 0x80);
-  if (key.grey) DeliverLocked(0xE0);
-  bios.layoutChar = down ? key.layoutChar : 0;
-  DeliverLocked(code);
-  bios.layoutChar = 0;
+  void (*notify)() = nullptr;
+  {
+    std::lock_guard guard(bios.lock);
+    const std::uint8_t code = down ? key.make : static_cast<std::uint8_t>(key.make | 0x80);
+    if (key.grey) DeliverLocked(0xE0);
+    bios.layoutChar = down ? key.layoutChar : 0;
+    DeliverLocked(code);
+    bios.layoutChar = 0;
+    notify = TakeNotice();
+  }
+  if (notify != nullptr) notify();
 }
 
 void EMU_KeyByte(std::uint8_t code) {
-  std::lock_guard guard(bios.lock);
-  DeliverLocked(code);
+  void (*notify)() = nullptr;
+  {
+    std::lock_guard guard(bios.lock);
+    DeliverLocked(code);
+    notify = TakeNotice();
+  }
+  if (notify != nullptr) notify();
 }
 
 bool EMU_BiosOwnsKeyboard() { return keyVector.load() == BIOS_KeyboardRoutine; }

@@ -1,12 +1,14 @@
 // DOS file handles over the host's files, by name in the current directory;
 // reads of a bare name missing there may come from the host's fallback folder.
+#include "platform/emu/files.h"
+
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "platform/emu/machine.h"
+#include "platform/pc.h"
 
 namespace {
 constexpr std::size_t kHandles = 16;

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/emu/machine.h"
+#include "platform/emu/keyboard.h"
 
 enum class EMU_KeySource : std::uint8_t { Keyboard, FirstPad, SecondPad };
 constexpr std::size_t kEMU_KeySources = 3;

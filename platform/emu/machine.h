@@ -1,89 +1,83 @@
-// What the backends share of the emulated PC: the memory budget, the key
-// bytes arriving at the keyboard controller, the BIOS keyboard routine and
-// its key-stroke queue. Only backends include this header.
+// The emulated PC: one record of its state, the one definition of every
+// service of platform/pc.h over it, and the run of a program on it. What
+// differs between hosts is only what a host must do for the PC, its hooks:
+// the time and how to wait for it, what to do while the host holds the PC
+// still, what becomes of a written frame, how to wait for a key, whether
+// the host asks the program to end, where console text goes.
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <functional>
 #include <string>
-#include <string_view>
 
-#include "base/keys.h"
-#include "base/scancodes.h"
-#include "platform/pc.h"
+#include "platform/emu/vga.h"
 
-constexpr std::uint32_t kDefaultFreeMemory = 520000;
-
-// The VGA as the program sets it: the video mode, the 256 colour registers
-// (red, green, blue; six bits each) and video memory.
-struct EMU_Vga {
-  std::uint8_t mode = kModeText;
-  std::array<std::uint8_t, 768> registers{};
-  std::array<std::uint8_t, kScreenBytes> video{};
+struct EMU_Host {
+  // The PC's time since power-on, in units of 1 / unitsPerSecond s.
+  std::uint64_t unitsPerSecond = 1000000000;
+  std::uint64_t (*now)() = nullptr;
+  // Returns once now() has reached `time` (a virtual clock jumps there).
+  void (*sleepUntil)(std::uint64_t time) = nullptr;
+  // When a frame written at `now` may be presented (the host's pace); none:
+  // at once.
+  std::uint64_t (*frameDue)(std::uint64_t now) = nullptr;
+  // Called as every service that may wait begins (and after a frame's pace
+  // wait): the host keeps the PC here while it is paused, and may run its
+  // own events. None: nothing to do.
+  void (*hold)() = nullptr;
+  // The program has started on the PC (on the program's thread), before
+  // its first instruction.
+  void (*started)() = nullptr;
+  // The video mode or the colour registers changed.
+  void (*displayChanged)() = nullptr;
+  // Video memory was written: frame is the count of frames written, from 1.
+  void (*frameWritten)(std::uint32_t frame) = nullptr;
+  // The key-stroke queue is empty and the program waits: returns once a
+  // stroke may have come or the host asks to end, true; false when no
+  // stroke can come any more (the host's request to end was delivered),
+  // and the wait reads as stroke 0. A host that can give no key may end
+  // the run instead (EMU_Stop).
+  bool (*waitForKey)() = nullptr;
+  // The host asks the program to end. None: it never does.
+  bool (*quitAsked)() = nullptr;
+  // Text the program writes to the console.
+  void (*console)(const char* text, std::size_t length) = nullptr;
 };
-// Sets the mode; switching clears video memory.
-void EMU_SetVideoMode(EMU_Vga* vga, std::uint8_t mode);
-// Loads all 256 colour registers from 768 bytes; each keeps the low six
-// bits of its byte.
-void EMU_LoadColourRegisters(EMU_Vga* vga, const std::uint8_t* table);
 
-// Puts the machine into its power-on state with the given free memory.
+// How a run ended.
+enum class EMU_Ending : std::uint8_t {
+  Returned,  // the program's entry point returned
+  Exited,    // PC_Exit
+  Stopped,   // the host ended it (EMU_Stop)
+  Failed,    // an exception the program did not catch
+};
+struct EMU_RunEnd {
+  int status = 0;
+  EMU_Ending ending = EMU_Ending::Returned;
+  std::string message;  // Stopped: the host's reason, if any; Failed: what went wrong
+};
+
+// Puts the PC into its power-on state with the host's hooks and the free
+// memory, and every program-wide variable to its value at program start.
+void EMU_PowerOn(const EMU_Host& host, std::uint32_t freeMemory);
+// Runs the program (SHELL_Main unless another entry is given) on the PC
+// powered on last; catches its exit, the host's quit (which SHELL_Main takes
+// itself), a stop of the host and any exception, and says how it ended.
+// Afterwards nothing of the program points into the PC's memory.
+EMU_RunEnd EMU_RunProgram(const std::function<int()>& program = {});
+// Ends the run from a hook: EMU_RunProgram returns Stopped with the status
+// and the message.
+[[noreturn]] void EMU_Stop(int status, std::string message = {});
+
+// The memory, the keyboard and the key sources at power-on (EMU_PowerOn
+// does this as well): for tests of the PC's parts.
 void EMU_Reset(std::uint32_t freeMemory);
-void EMU_ResetMemory(std::uint32_t freeMemory);
-void EMU_ResetKeyboard();
 
-// A key as a keyboard sends it: its set-1 make code, whether it is a grey key
-// (sent with the 0xE0 prefix), and, for the BIOS, the character the host
-// layout gives the key unshifted (0: use the US layout).
-struct EMU_Key {
-  std::uint8_t make;
-  bool grey;
-  char layoutChar;
-};
-// The key of that name in the key table, with the US layout; a name no key
-// has does not compile.
-consteval EMU_Key EMU_NamedKey(std::string_view name) {
-  const PcKey& key = *KEYS_ByName(name);
-  return {key.make, key.grey, 0};
-}
-// Sends the make (down) or break (up) bytes of the key to the installed
-// keyboard vector, one byte at a time, as interrupts would deliver them.
-void EMU_KeyEvent(EMU_Key key, bool down);
-// Sends one raw byte to the installed vector.
-void EMU_KeyByte(std::uint8_t code);
-// True while the vector is the BIOS routine (no program handler installed).
-bool EMU_BiosOwnsKeyboard();
-// Takes the next key stroke of the BIOS queue, if there is one.
-std::optional<std::uint16_t> EMU_TakeKeyStroke();
-bool EMU_KeyStrokeQueued();
-// Wakes a thread that waits for key strokes (set by a backend that waits).
-void EMU_SetKeyStrokeNotifier(void (*notify)());
-
-// A folder the DOS files read from when a bare name (no '/') is not found in
-// the current folder; creates always go to the current folder. Empty (the
-// start) turns the fallback off.
-void EMU_SetReadFallback(const std::string& folder);
-
-// The emulated VGA display: 800 dots by 449 lines a refresh at a dot clock
-// of 25.175 MHz (70.0863 Hz), the vertical retrace during the last 2 lines.
-constexpr std::uint64_t kRefreshDots = std::uint64_t{800} * 449;
-constexpr std::uint64_t kRetraceDots = std::uint64_t{800} * 2;
-// The dot count after `nanoseconds`, and the first nanosecond at which the
-// count reaches `dot`.
-std::uint64_t EMU_DotsAt(std::uint64_t nanoseconds);
-std::uint64_t EMU_NanosecondsOfDot(std::uint64_t dot);
-// The BIOS tick count (1193182 / 65536 a second, 32 bits, wrapping) after
-// `time` units of 1 / unitsPerSecond s, computed exactly.
-std::uint32_t EMU_TicksAt(std::uint64_t time, std::uint64_t unitsPerSecond);
-
-// The emulated display's retrace bit: set during the last `retrace` units of
-// every `period` units of time. A poll that would repeat the previous answer
-// first waits for the change: the answer is then the changed bit, and
-// waitUntil says when that change happens (nothing when no wait is needed).
-struct EMU_RetracePoll {
-  bool active;
-  std::optional<std::uint64_t> waitUntil;
-};
-EMU_RetracePoll EMU_PollRetrace(std::uint64_t now, std::uint64_t period, std::uint64_t retrace,
-                                std::optional<bool>& lastPoll);
+// What a host shows or records of the PC, on the program's thread.
+const EMU_Vga& EMU_Display();
+std::uint32_t EMU_FramesWritten();
+// The BIOS tick count now, without holding the PC.
+std::uint32_t EMU_Ticks();
+// The console text written since the last mode switch.
+const std::string& EMU_ConsoleText();

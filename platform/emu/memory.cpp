@@ -1,11 +1,12 @@
 // Conventional memory as a budget of free bytes: a block that is taken lowers
 // it by its size and raises it again when released, so the program's memory
 // tests see a real, adjustable limit.
+#include "platform/emu/memory.h"
+
 #include <memory>
 #include <unordered_map>
 
-#include "platform/emu/key_sources.h"
-#include "platform/emu/machine.h"
+#include "platform/pc.h"
 
 namespace {
 std::uint32_t freeBytes = kDefaultFreeMemory;
@@ -17,12 +18,6 @@ void EMU_ResetMemory(std::uint32_t freeMemory) {
   blocks.clear();
   sizes.clear();
   freeBytes = freeMemory;
-}
-
-void EMU_Reset(std::uint32_t freeMemory) {
-  EMU_ResetMemory(freeMemory);
-  EMU_ResetKeyboard();
-  EMU_ResetKeySources();
 }
 
 std::uint32_t PC_MemFree() { return freeBytes; }

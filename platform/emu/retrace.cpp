@@ -1,20 +1,16 @@
-#include "platform/emu/machine.h"
+#include "platform/emu/retrace.h"
 
 namespace {
 __extension__ using Wide = unsigned __int128;
-// 25.175 MHz is 1007 dots per 40 us.
-constexpr std::uint64_t kDotsPerStep = 1007;
-constexpr std::uint64_t kNanosecondsPerStep = 40000;
 }  // namespace
 
-std::uint64_t EMU_DotsAt(std::uint64_t nanoseconds) {
-  return static_cast<std::uint64_t>(static_cast<Wide>(nanoseconds) * kDotsPerStep /
-                                    kNanosecondsPerStep);
+std::uint64_t EMU_DotsAt(std::uint64_t time, std::uint64_t unitsPerSecond) {
+  return static_cast<std::uint64_t>(static_cast<Wide>(time) * kDotsPerSecond / unitsPerSecond);
 }
 
-std::uint64_t EMU_NanosecondsOfDot(std::uint64_t dot) {
-  const Wide scaled = static_cast<Wide>(dot) * kNanosecondsPerStep;
-  return static_cast<std::uint64_t>((scaled + kDotsPerStep - 1) / kDotsPerStep);
+std::uint64_t EMU_TimeOfDot(std::uint64_t dot, std::uint64_t unitsPerSecond) {
+  const Wide scaled = static_cast<Wide>(dot) * unitsPerSecond;
+  return static_cast<std::uint64_t>((scaled + kDotsPerSecond - 1) / kDotsPerSecond);
 }
 
 std::uint32_t EMU_TicksAt(std::uint64_t time, std::uint64_t unitsPerSecond) {

@@ -1,5 +1,5 @@
 // The emulated VGA's mode and colour registers, as every backend keeps them.
-#include "platform/emu/machine.h"
+#include "platform/emu/vga.h"
 
 void EMU_SetVideoMode(EMU_Vga* vga, std::uint8_t mode) {
   vga->mode = mode;

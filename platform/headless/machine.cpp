@@ -1,7 +1,6 @@
-// The headless PC: video memory that records every presented frame, a
-// virtual clock that advances by a fixed step per frame and jumps to the
-// display refresh on a retrace wait, and keys delivered from a script.
-#include "platform/emu/machine.h"
+// The headless runner's PC: the emulated PC on the virtual clock with keys
+// from a script, every presented frame hashed, dumped and described by a
+// state line as the options ask.
 
 #include <unistd.h>
 
@@ -11,16 +10,11 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/emu/memory.h"
 #include "platform/headless/run.h"
 #include "platform/host/png.h"
 
 namespace {
-constexpr std::uint64_t kRefreshUnits = kRefreshDots * kUnitsPerDot;
-constexpr std::uint64_t kRetraceUnits = kRetraceDots * kUnitsPerDot;
-
-struct StopRun {};       // thrown to end a run that cannot go on
-struct OutputFailed {};  // thrown to end a run whose output failed, once reported
-
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -33,23 +27,19 @@ struct Output {
   std::unique_ptr<std::FILE, FileCloser> file;
 };
 
-struct Machine {
+// What the runner keeps of a run: its options, its outputs and the virtual
+// clock's run of the script, whose hooks the PC calls.
+struct Runner {
   const HL_Options* options = nullptr;
-  std::uint64_t clock = 0;
-  EMU_Vga vga;
-  std::uint32_t frames = 0;
-  std::size_t nextEvent = 0;
-  bool quitRequested = false;
-  bool quitting = false;
-  std::optional<bool> lastRetracePoll;
+  EMU_ScriptedRun script;
   Output hashes;
   Output state;
   bool outputFailed = false;
 };
-Machine machine;
+Runner runner;
 
 void ReportOutputFailure(const std::string& path, int error) {
-  machine.outputFailed = true;
+  runner.outputFailed = true;
   std::fprintf(stderr, "starduel-headless: cannot write %s: %s\n", path.c_str(),
                error != 0 ? std::strerror(error) : "write failed");
 }
@@ -75,86 +65,75 @@ bool Close(Output& out) {
 
 // The hashes and the state lines, each when a path names it.
 bool OpenOutputs(const HL_Options& o) {
-  return (o.hashesFile.empty() || Open(machine.hashes, o.hashesFile)) &&
-         (o.stateFile.empty() || Open(machine.state, o.stateFile));
+  return (o.hashesFile.empty() || Open(runner.hashes, o.hashesFile)) &&
+         (o.stateFile.empty() || Open(runner.state, o.stateFile));
 }
 
 void CloseOutputs() {
-  if (machine.hashes.file && !Close(machine.hashes)) return;
-  if (machine.state.file) Close(machine.state);
+  if (runner.hashes.file && !Close(runner.hashes)) return;
+  if (runner.state.file) Close(runner.state);
 }
+
+// A failed output ends the run at once; it has been reported.
+[[noreturn]] void OutputFailed() { EMU_Stop(kExitOutput); }
 
 void WriteLine(Output& out, std::string_view line) {
-  if (!Write(out, line.data(), line.size())) throw OutputFailed{};
+  if (!Write(out, line.data(), line.size())) OutputFailed();
 }
 
-void CheckQuit() {
-  if (machine.quitRequested && !machine.quitting) {
-    machine.quitting = true;
-    throw PC_HostQuit{};
-  }
-}
-
-void DeliverEvents(std::uint32_t frame) {
-  if (HL_PlayEvents(machine.options->events, &machine.nextEvent, frame))
-    machine.quitRequested = true;
-}
-
-bool Wanted(const std::optional<HL_FrameList>& list, std::uint32_t frame) {
+bool Wanted(const std::optional<EMU_FrameList>& list, std::uint32_t frame) {
   return !list || list->Contains(frame);
 }
 
 void WriteDump(std::uint32_t frame) {
   char name[32];
-  std::snprintf(name, sizeof name, "/%06u.%s", frame, machine.options->dumpRaw ? "raw" : "png");
-  const std::string path = machine.options->dumpDir + name;
-  if (machine.options->dumpRaw) {
+  std::snprintf(name, sizeof name, "/%06u.%s", frame, runner.options->dumpRaw ? "raw" : "png");
+  const std::string path = runner.options->dumpDir + name;
+  if (runner.options->dumpRaw) {
     Output out;
-    if (!Open(out, path) || !Write(out, machine.vga.video.data(), kScreenBytes) || !Close(out)) {
-      throw OutputFailed{};
+    if (!Open(out, path) || !Write(out, EMU_Display().video.data(), kScreenBytes) || !Close(out)) {
+      OutputFailed();
     }
   } else {
     errno = 0;  // the reason of a failed write, if the PNG writer's calls leave one
-    if (!HOST_WritePng(path, machine.vga.video.data(), machine.vga.registers.data())) {
+    if (!HOST_WritePng(path, EMU_Display().video.data(), EMU_Display().registers.data())) {
       ReportOutputFailure(path, errno);
-      throw OutputFailed{};
+      OutputFailed();
     }
   }
 }
 
+void WriteConsole(const char* text, std::size_t length) { std::fwrite(text, 1, length, stdout); }
+
 void RecordFrame(std::uint32_t frame) {
-  const HL_Options& o = *machine.options;
+  const HL_Options& o = *runner.options;
   if (!o.dumpDir.empty() && Wanted(o.dumpFrames, frame)) WriteDump(frame);
-  if (machine.hashes.file) {
+  if (runner.hashes.file) {
     char line[48];
     std::snprintf(line, sizeof line, "%u %016llx\n", frame,
-                  static_cast<unsigned long long>(HL_HashFrame(machine.vga.video.data())));
-    WriteLine(machine.hashes, line);
+                  static_cast<unsigned long long>(HL_HashFrame(EMU_Display().video.data())));
+    WriteLine(runner.hashes, line);
   }
-  if (machine.state.file && Wanted(o.stateFrames, frame)) {
-    WriteLine(machine.state, HL_StateLine(frame, PC_Ticks(), machine.vga.mode) + "\n");
+  if (runner.state.file && Wanted(o.stateFrames, frame)) {
+    WriteLine(runner.state, EMU_StateLine(frame, EMU_Ticks(), EMU_Display().mode) + "\n");
   }
 }
 
-int RunProgram(const std::function<int()>& program) {
-  try {
-    return program ? program() : SHELL_Main();
-  } catch (const PC_ProgramExit& e) {
-    return e.code;
-  } catch (const StopRun&) {
-    return kExitStopped;
-  } catch (const OutputFailed&) {
-    return kExitOutput;  // already reported
+// The run's own line on standard error, for a stop with a reason or a
+// program that failed.
+void Report(const EMU_RunEnd& end) {
+  if (end.ending == EMU_Ending::Failed) {
+    std::fprintf(stderr, "starduel-headless: the program stopped: %s\n", end.message.c_str());
+  } else if (end.ending == EMU_Ending::Stopped && !end.message.empty()) {
+    std::fprintf(stderr, "starduel-headless: %s\n", end.message.c_str());
   }
 }
 }  // namespace
 
 std::uint32_t HL_DefaultMemory() { return kDefaultFreeMemory; }
 
-void HL_SendKey(HL_Key key, bool down) { EMU_KeyEvent(EMU_Key{key.make, key.grey, 0}, down); }
-
-std::uint64_t HL_Clock() { return machine.clock; }
-std::uint32_t HL_FramesPresented() { return machine.frames; }
+std::uint64_t HL_Clock() { return EMU_VirtualClock(); }
+std::uint32_t HL_FramesPresented() { return EMU_FramesWritten(); }
 
 std::uint64_t HL_HashFrame(const std::uint8_t* pixels) {
   std::uint64_t hash = 0xcbf29ce484222325ULL;
@@ -166,11 +145,17 @@ std::uint64_t HL_HashFrame(const std::uint8_t* pixels) {
 }
 
 int HL_Run(const HL_Options& options, const std::function<int()>& program) {
-  machine = Machine{};
-  machine.options = &options;
+  runner = Runner{};
+  runner.options = &options;
+  runner.script.events = options.events;
+  runner.script.frames = options.frames;
+  runner.script.frameMicroseconds = options.frameMicroseconds;
+  runner.script.atFrame = RecordFrame;
+  runner.script.afterStep = options.onFrame;
+  EMU_Host host = EMU_ScriptedHost(&runner.script);
+  host.console = WriteConsole;
   // A fresh machine, and the program as a fresh load of it finds itself.
-  EMU_Reset(options.memory);
-  SHELL_ResetState();
+  EMU_PowerOn(host, options.memory);
   if (!OpenOutputs(options)) return kExitOutput;
   std::string previousDir;
   if (!options.dataDir.empty()) {
@@ -182,73 +167,16 @@ int HL_Run(const HL_Options& options, const std::function<int()>& program) {
       return kExitUsage;
     }
   }
-  DeliverEvents(0);
-  int status = RunProgram(program);
-  // However the run ended (its shut-down, a fatal stop, the frame limit, a
-  // failed output), nothing of the program points into this machine now.
-  SHELL_ForgetMachine();
+  const EMU_RunEnd end = EMU_RunProgram(program);
+  Report(end);
+  int status = end.status;
   std::fflush(stdout);
   if (!previousDir.empty() && chdir(previousDir.c_str()) != 0) status = kExitUsage;
   // After a failure the other outputs close unchecked: one failure, one report.
-  if (!machine.outputFailed) CloseOutputs();
-  if (machine.outputFailed) status = kExitOutput;
-  machine.hashes = {};
-  machine.state = {};
-  machine.options = nullptr;
+  if (!runner.outputFailed) CloseOutputs();
+  if (runner.outputFailed) status = kExitOutput;
+  runner.hashes = {};
+  runner.state = {};
+  runner.options = nullptr;
   return status;
 }
-
-// ---- the PC services --------------------------------------------------------
-
-void PC_SetVideoMode(std::uint8_t mode) { EMU_SetVideoMode(&machine.vga, mode); }
-
-std::uint8_t PC_VideoMode() { return machine.vga.mode; }
-
-void PC_LoadColourRegisters(const std::uint8_t* table) {
-  EMU_LoadColourRegisters(&machine.vga, table);
-}
-
-const std::uint8_t* PC_ColourRegisters() { return machine.vga.registers.data(); }
-
-void PC_WriteVideoMemory(const std::uint8_t* pixels) {
-  CheckQuit();
-  std::memcpy(machine.vga.video.data(), pixels, kScreenBytes);
-  const std::uint32_t frame = ++machine.frames;
-  RecordFrame(frame);
-  machine.clock += machine.options->frameMicroseconds * kUnitsPerMicrosecond;
-  if (machine.options->onFrame) machine.options->onFrame(frame);
-  DeliverEvents(frame);
-  if (frame >= machine.options->frames) throw StopRun{};
-}
-
-const std::uint8_t* PC_VideoMemory() { return machine.vga.video.data(); }
-
-// The retrace runs through the last two lines of every refresh period; a
-// poll that would repeat the previous answer jumps the clock to the change.
-bool PC_RetraceActive() {
-  CheckQuit();
-  const EMU_RetracePoll poll =
-      EMU_PollRetrace(machine.clock, kRefreshUnits, kRetraceUnits, machine.lastRetracePoll);
-  if (poll.waitUntil) machine.clock = *poll.waitUntil;
-  return poll.active;
-}
-
-bool PC_KeyStrokeWaiting() {
-  CheckQuit();
-  return EMU_KeyStrokeQueued();
-}
-
-std::uint16_t PC_ReadKeyStroke() {
-  CheckQuit();
-  if (const auto stroke = EMU_TakeKeyStroke()) return *stroke;
-  // Nothing queued, and no frame can pass while the program waits.
-  std::fprintf(stderr,
-               "starduel-headless: the program waits for a key that no script event gives\n");
-  throw StopRun{};
-}
-
-std::uint32_t PC_Ticks() { return EMU_TicksAt(machine.clock, kUnitsPerSecond); }
-
-void PC_ConsoleWrite(const char* text, std::size_t length) { std::fwrite(text, 1, length, stdout); }
-
-void PC_Exit(int code) { throw PC_ProgramExit{code}; }

@@ -58,14 +58,14 @@ int main(int argc, char** argv) {
       ok = std::strcmp(value, "png") == 0 || std::strcmp(value, "raw") == 0;
       options.dumpRaw = std::strcmp(value, "raw") == 0;
     } else if (flag == "--dump-frames") {
-      options.dumpFrames = HL_ParseFrameList(value);
+      options.dumpFrames = EMU_ParseFrameList(value);
       ok = options.dumpFrames.has_value();
     } else if (flag == "--hashes") {
       options.hashesFile = value;
     } else if (flag == "--state") {
       options.stateFile = value;
     } else if (flag == "--state-frames") {
-      options.stateFrames = HL_ParseFrameList(value);
+      options.stateFrames = EMU_ParseFrameList(value);
       ok = options.stateFrames.has_value();
     } else {
       return Usage("unknown option " + flag);
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     std::stringstream text;
     text << in.rdbuf();
     std::string error;
-    auto events = HL_ParseScript(text.str(), &error);
+    auto events = EMU_ParseScript(text.str(), &error);
     if (!events) {
       std::fprintf(stderr, "starduel-headless: %s: %s\n", scriptPath.c_str(), error.c_str());
       return kExitUsage;

@@ -9,38 +9,32 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/script.h"
+#include "platform/emu/scripted.h"
 
 // The emulated free conventional memory a run starts with by default.
 std::uint32_t HL_DefaultMemory();
 
 struct HL_Options {
   std::string dataDir;  // empty: the current folder
-  std::vector<HL_Event> events;
+  std::vector<EMU_ScriptEvent> events;
   std::uint32_t frames = 1000000;
   std::uint32_t memory = HL_DefaultMemory();
   std::uint32_t frameMicroseconds = 1000;
   std::string dumpDir;  // empty: no dumps
   bool dumpRaw = false;
-  std::optional<HL_FrameList> dumpFrames;  // nothing: every frame
+  std::optional<EMU_FrameList> dumpFrames;  // nothing: every frame
   std::string hashesFile;
   std::string stateFile;
-  std::optional<HL_FrameList> stateFrames;
+  std::optional<EMU_FrameList> stateFrames;
   // Called for every presented frame after its outputs are written and
   // before its events are delivered.
   std::function<void(std::uint32_t frame)> onFrame;
 };
 
-// The virtual clock's units: 1 / 1,007,000,000 s, a multiple of both the
-// microsecond and the display's 25.175 MHz dot clock, so every time the
-// runner names is exact.
-constexpr std::uint64_t kUnitsPerSecond = 1007000000;
-constexpr std::uint64_t kUnitsPerMicrosecond = kUnitsPerSecond / 1000000;
-constexpr std::uint64_t kUnitsPerDot = kUnitsPerSecond / 25175000;
-
+constexpr int kExitFailed = 1;  // the program stopped on an exception it did not catch
 constexpr int kExitUsage = 2;
-constexpr int kExitStopped = 3;  // --frames ended the run, or no key can come
-constexpr int kExitOutput = 4;   // an output file could not be written
+// kExitStopped (3): --frames ended the run, or no key can come.
+constexpr int kExitOutput = 4;  // an output file could not be written
 
 // Runs the program (SHELL_Main unless another entry is given) on a fresh
 // machine, with every program-wide variable at its start value; returns its
@@ -50,14 +44,8 @@ constexpr int kExitOutput = 4;   // an output file could not be written
 // closed.
 int HL_Run(const HL_Options& options, const std::function<int()>& program = {});
 
-// The virtual clock in units of 1 / 1,007,000,000 s, and the presented frames.
+// The virtual clock in units of 1 / kUnitsPerSecond s, and the presented frames.
 std::uint64_t HL_Clock();
 std::uint32_t HL_FramesPresented();
 // FNV-1a, 64 bits, of the 64000 bytes of video memory.
 std::uint64_t HL_HashFrame(const std::uint8_t* pixels);
-// The state line of a presented frame, without its line end: the frame's
-// number, the BIOS tick count, the video mode and the program's members.
-std::string HL_StateLine(std::uint32_t frame, std::uint32_t ticks, std::uint8_t mode);
-// Sends the key's make (down) or break (up) bytes to the installed keyboard
-// routine, as a script event does.
-void HL_SendKey(HL_Key key, bool down);

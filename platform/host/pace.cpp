@@ -1,9 +1,8 @@
 #include "platform/host/pace.h"
 
-#include "platform/emu/machine.h"
+#include "platform/emu/retrace.h"
 
 namespace {
-constexpr std::uint64_t kNanosecondsPerSecond = 1000000000;
 constexpr std::uint32_t kMaxRate = 100000;
 
 // The rate run's frame n is due at origin + n / rate seconds, computed
@@ -49,7 +48,7 @@ std::uint64_t HOST_PaceFrame(HOST_Pace* pace, std::uint64_t now) {
     case HOST_PaceMode::Display: {
       const std::uint64_t dot = EMU_DotsAt(now);
       const std::uint64_t at = HOST_PaceDisplay(pace, dot, kRefreshDots, kRetraceDots);
-      return at > dot ? EMU_NanosecondsOfDot(at) : now;
+      return at > dot ? EMU_TimeOfDot(at) : now;
     }
     case HOST_PaceMode::Rate: return HOST_PaceRate(pace, now);
     case HOST_PaceMode::Unlimited: break;

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/emu/machine.h"
+#include "platform/emu/keyboard.h"
 
 // The controls of a controller with the common layout, by place.
 enum class HOST_PadControl : std::uint8_t {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/emu/files.h"
 #include "platform/sdl/window.h"
 
 namespace {

@@ -1,8 +1,8 @@
-// The windowed PC as the program sees it: video memory and colour registers
-// handed to the main thread for display, at the pace the host chose; a VGA
-// display clock at 70.0863 Hz for the retrace bit and the BIOS tick count,
-// both on the host's steady clock less the time the host kept the PC paused;
-// and a key-stroke wait that the main thread wakes.
+// The windowed PC: the emulated PC (platform/emu/machine.h) on the program's
+// thread, with the hooks of a window. Its display is copied for the main
+// thread, which shows the newest copy at its own refresh; its clock is the
+// host's steady clock less the time the host kept it paused; a key-stroke
+// wait sleeps until the main thread's keys or its quit wake it.
 #ifdef __linux__
 #include <sched.h>
 #include <sys/prctl.h>
@@ -10,95 +10,89 @@
 #include <unistd.h>
 #endif
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstring>
-#include <exception>
 #include <mutex>
 #include <thread>
 
+#include "platform/emu/keyboard.h"
+#include "platform/emu/machine.h"
+#include "platform/emu/memory.h"
 #include "platform/host/pads.h"
 #include "platform/sdl/window.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
 
-// The program's side of the PC; touched only by the program's thread.
-struct Machine {
+// Where the window's two threads meet. Everything that crosses is here, and
+// all of it under `lock`; `signal` is the program thread's one wake-up.
+//
+// | member            | written by                         | read by                     |
+// |-------------------|------------------------------------|-----------------------------|
+// | wakeEvent, start  | main, before the program starts    | both, unchanged afterwards  |
+// | display           | program: mode, colours, frames     | main: WINDOW_TakeDisplay    |
+// | wakePending       | program: sets it, posting the wake | main: clears it on taking it |
+// | paused, pauseSince, pausedTotal | main: WINDOW_SetPaused, WINDOW_RequestQuit | program: its
+// clock, its waits | | quit              | main: WINDOW_RequestQuit           | program: quitAsked,
+// waits   | | ended, exitCalled, status | program, as the run ends   | main: WINDOW_ProgramEnded |
+//
+// The program's thread waits on `signal` while paused and while it waits
+// for a key stroke; the main thread notifies it on a pause's end, a key
+// stroke queued and its request to end. The main thread's wake-up is the SDL
+// event `wakeEvent`, posted on a new display and at the end of the run.
+//
+// Key bytes reach the PC through the emulated keyboard (platform/emu/
+// keyboard.h, key_sources.h): the main thread delivers them as interrupts
+// under the keyboard's own lock, the program's handler or the BIOS routine
+// takes them there, and a queued stroke rings the notifier (WakeForKey).
+// The keyboard's lock is never taken while waiting for `lock`'s holder,
+// and `lock` is never taken under it: the notifier runs after it is let go.
+struct Bridge {
+  std::mutex lock;
+  std::condition_variable signal;
+  std::uint32_t wakeEvent = 0;
   Clock::time_point start;
-  EMU_Vga vga;
-  std::optional<bool> lastRetracePoll;
-  HOST_Pace pace;
-  bool quitDelivered = false;
-  std::string console;  // text since the last mode switch
-};
-Machine machine;
-
-// What the main thread reads: the newest display state.
-struct Shared {
-  std::mutex lock;
   WINDOW_Display display;
-};
-Shared shared;
-
-std::uint32_t wakeEventType = 0;
-std::atomic<bool> wakePending{false};
-std::atomic<bool> quitRequested{false};
-std::atomic<bool> programEnded{false};
-std::atomic<bool> exitCalled{false};
-
-// Wakes a PC_ReadKeyStroke that waits: every new key stroke and the quit
-// request raise the count. The BIOS calls the notifier with its own lock held,
-// so the waiter never holds waitLock while it asks the BIOS queue.
-std::mutex waitLock;
-std::condition_variable waitSignal;
-std::uint64_t waitCount = 0;
-
-// The host's pause. While paused the PC's clocks stand still: its time is
-// the steady clock less `start` and less every span spent paused.
-struct PauseGate {
-  std::mutex lock;
-  std::condition_variable resumed;
+  bool wakePending = false;
   bool paused = false;
-  Clock::time_point since;  // when the current pause began
-  Clock::duration total{};  // all earlier pauses
+  Clock::time_point pauseSince;   // when the current pause began
+  Clock::duration pausedTotal{};  // all earlier pauses
+  bool quit = false;
+  bool ended = false;
+  bool exitCalled = false;
 };
-PauseGate gate;
+Bridge bridge;
 
+// The program thread's own: its display pace.
+HOST_Pace pace;
+
+// Posts the main thread's wake-up, unless one is already on its way.
 void PostWake() {
-  if (wakePending.exchange(true)) return;  // one event in flight is enough
-  SDL_Event event{};
-  event.type = wakeEventType;
-  SDL_PushEvent(&event);
-}
-
-void WakeWaiter() {
   {
-    std::lock_guard guard(waitLock);
-    ++waitCount;
+    std::lock_guard guard(bridge.lock);
+    if (bridge.wakePending) return;
+    bridge.wakePending = true;
   }
-  waitSignal.notify_all();
+  SDL_Event event{};
+  event.type = bridge.wakeEvent;
+  SDL_PushEvent(&event);
 }
 
 // Publishes the program's video state to the main thread.
 void Publish() {
   {
-    std::lock_guard guard(shared.lock);
-    WINDOW_Display& d = shared.display;
-    d.vga = machine.vga;
-    ++d.serial;
+    std::lock_guard guard(bridge.lock);
+    bridge.display.vga = EMU_Display();
+    ++bridge.display.serial;
   }
   PostWake();
 }
 
-// The host's quit request leaves the program exactly once; the shut-down
-// that follows runs its waits and presents undisturbed.
-void CheckQuit() {
-  if (machine.quitDelivered || !quitRequested.load()) return;
-  machine.quitDelivered = true;
-  throw PC_HostQuit{};
+// Under the lock, so that a waiter either sees the stroke or is waiting.
+void WakeForKey() {
+  std::lock_guard guard(bridge.lock);
+  bridge.signal.notify_all();
 }
 
 // The program's thread sleeps until each change of the retrace bit, and a
@@ -139,206 +133,158 @@ void AskForPromptWakeUps() {
 #endif
 }
 
-// The steady-clock moment at which the PC's own time was 0: program start,
-// moved on by the pauses.
-Clock::time_point Origin() {
-  std::lock_guard guard(gate.lock);
-  return machine.start + gate.total;
+// The PC's own time in nanoseconds: the steady clock less the start and
+// every span spent paused.
+std::uint64_t Now() {
+  Clock::time_point now = Clock::now();
+  Clock::duration since{};
+  {
+    std::lock_guard guard(bridge.lock);
+    if (bridge.paused) now = bridge.pauseSince;
+    since = now - bridge.start - bridge.pausedTotal;
+  }
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(since).count());
 }
 
-// The PC's own time.
-std::uint64_t NanosecondsSinceStart() {
-  Clock::time_point now = Clock::now();
-  Clock::duration paused{};
+void SleepUntil(std::uint64_t time) {
+  Clock::time_point origin;
   {
-    std::lock_guard guard(gate.lock);
-    if (gate.paused) now = gate.since;
-    paused = gate.total;
+    std::lock_guard guard(bridge.lock);
+    origin = bridge.start + bridge.pausedTotal;
   }
-  const auto elapsed = now - machine.start - paused;
-  return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
+  std::this_thread::sleep_until(origin + std::chrono::nanoseconds(time));
 }
+
+std::uint64_t FrameDue(std::uint64_t now) { return HOST_PaceFrame(&pace, now); }
 
 // The program's thread stops here while the host keeps the PC paused; the
-// host's quit request lets it through.
+// host's request to end lets it through.
 void WaitWhilePaused() {
-  std::unique_lock lock(gate.lock);
-  gate.resumed.wait(lock, [] { return !gate.paused || quitRequested.load(); });
+  std::unique_lock lock(bridge.lock);
+  bridge.signal.wait(lock, [] { return !bridge.paused || bridge.quit; });
 }
 
-// The first moment at which the dot count reaches dot.
-Clock::time_point TimeOfDot(std::uint64_t dot) {
-  return Origin() + std::chrono::nanoseconds(EMU_NanosecondsOfDot(dot));
+void FrameWritten(std::uint32_t) {
+  WINDOW_NoteFrame();
+  Publish();
 }
 
-// A frame waits until the display's pace takes it.
-void AwaitPace() {
-  const std::uint64_t now = NanosecondsSinceStart();
-  const std::uint64_t at = HOST_PaceFrame(&machine.pace, now);
-  if (at > now) std::this_thread::sleep_until(Origin() + std::chrono::nanoseconds(at));
+// Once the request to end has been delivered no key can be expected any
+// more: the wait then reads as stroke 0.
+bool WaitForKey() {
+  std::unique_lock lock(bridge.lock);
+  if (bridge.quit) return false;
+  bridge.signal.wait(lock, [] { return bridge.quit || EMU_KeyStrokeQueued(); });
+  return true;
+}
+
+bool QuitAsked() {
+  std::lock_guard guard(bridge.lock);
+  return bridge.quit;
+}
+
+void WriteConsole(const char* text, std::size_t length) {
+  std::fwrite(text, 1, length, stdout);
+  std::fflush(stdout);
+}
+
+void Ended(bool exitCalled) {
+  {
+    std::lock_guard guard(bridge.lock);
+    bridge.ended = true;
+    bridge.exitCalled = exitCalled;
+  }
+  SDL_Event event{};
+  event.type = bridge.wakeEvent;
+  SDL_PushEvent(&event);
 }
 }  // namespace
 
 // ---- the main thread's side ---------------------------------------------------
 
-void WINDOW_StartMachine(std::uint32_t wakeEvent, HOST_PaceMode pace, std::uint32_t rate) {
-  wakeEventType = wakeEvent;
-  machine.pace = HOST_Pace{};
-  machine.pace.mode = pace;
-  machine.pace.rate = rate;
-  EMU_Reset(kDefaultFreeMemory);
+void WINDOW_StartMachine(std::uint32_t wakeEvent, HOST_PaceMode mode, std::uint32_t rate) {
+  bridge.wakeEvent = wakeEvent;
+  pace = HOST_Pace{};
+  pace.mode = mode;
+  pace.rate = rate;
+  EMU_Host host;
+  host.now = Now;
+  host.sleepUntil = SleepUntil;
+  host.frameDue = FrameDue;
+  host.hold = WaitWhilePaused;
+  host.started = AskForPromptWakeUps;
+  host.displayChanged = Publish;
+  host.frameWritten = FrameWritten;
+  host.waitForKey = WaitForKey;
+  host.quitAsked = QuitAsked;
+  host.console = WriteConsole;
+  EMU_PowerOn(host, kDefaultFreeMemory);
   HOST_ResetPads();
-  EMU_SetKeyStrokeNotifier(WakeWaiter);
-  machine.start = Clock::now();
+  EMU_SetKeyStrokeNotifier(WakeForKey);
+  bridge.start = Clock::now();
   WINDOW_StartFrameTimes();
   Publish();
 }
 
 int WINDOW_RunProgram() {
-  AskForPromptWakeUps();
-  int status = 0;
-  try {
-    status = SHELL_Main();
-  } catch (const PC_ProgramExit& e) {
-    status = e.code;
-    exitCalled = true;
-  } catch (const PC_HostQuit&) {
-    status = 0;  // SHELL_Main leaves through its shut-down; nothing is left to run
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "starduel: the program stopped: %s\n", e.what());
-    status = 1;
+  const EMU_RunEnd end = EMU_RunProgram();
+  if (end.ending == EMU_Ending::Failed) {
+    std::fprintf(stderr, "starduel: the program stopped: %s\n", end.message.c_str());
   }
   std::fflush(stdout);
   WINDOW_WriteFrameTimes();
-  programEnded = true;
-  SDL_Event event{};
-  event.type = wakeEventType;
-  SDL_PushEvent(&event);
-  return status;
+  Ended(end.ending == EMU_Ending::Exited);
+  return end.status;
 }
 
-bool WINDOW_ProgramEnded() { return programEnded.load(); }
+bool WINDOW_ProgramEnded() {
+  std::lock_guard guard(bridge.lock);
+  return bridge.ended;
+}
 
-bool WINDOW_ExitCalled() { return exitCalled.load(); }
+std::string WINDOW_ConsoleText() { return EMU_ConsoleText(); }
 
-std::string WINDOW_ConsoleText() { return machine.console; }
+bool WINDOW_ExitCalled() {
+  std::lock_guard guard(bridge.lock);
+  return bridge.exitCalled;
+}
 
 // A pause ends with the request, so that the shut-down runs on a clock that
 // goes on.
 void WINDOW_RequestQuit() {
   {
-    std::lock_guard guard(gate.lock);
-    quitRequested = true;
-    if (gate.paused) gate.total += Clock::now() - gate.since;
-    gate.paused = false;
+    std::lock_guard guard(bridge.lock);
+    bridge.quit = true;
+    if (bridge.paused) bridge.pausedTotal += Clock::now() - bridge.pauseSince;
+    bridge.paused = false;
   }
-  gate.resumed.notify_all();
-  WakeWaiter();
+  bridge.signal.notify_all();
 }
 
 void WINDOW_SetPaused(bool paused) {
   {
-    std::lock_guard guard(gate.lock);
-    if (gate.paused == paused || (paused && quitRequested.load())) return;
+    std::lock_guard guard(bridge.lock);
+    if (bridge.paused == paused || (paused && bridge.quit)) return;
     const Clock::time_point now = Clock::now();
     if (paused) {
-      gate.since = now;
+      bridge.pauseSince = now;
     } else {
-      gate.total += now - gate.since;
+      bridge.pausedTotal += now - bridge.pauseSince;
     }
-    gate.paused = paused;
+    bridge.paused = paused;
   }
-  gate.resumed.notify_all();
+  bridge.signal.notify_all();
 }
 
 bool WINDOW_TakeDisplay(WINDOW_Display* display) {
-  std::lock_guard guard(shared.lock);
-  if (shared.display.serial == display->serial) return false;
-  *display = shared.display;
+  std::lock_guard guard(bridge.lock);
+  if (bridge.display.serial == display->serial) return false;
+  *display = bridge.display;
   return true;
 }
 
-void WINDOW_WakeHandled() { wakePending = false; }
-
-// ---- the PC services ------------------------------------------------------------
-
-void PC_SetVideoMode(std::uint8_t mode) {
-  EMU_SetVideoMode(&machine.vga, mode);
-  machine.console.clear();
-  Publish();
+void WINDOW_WakeHandled() {
+  std::lock_guard guard(bridge.lock);
+  bridge.wakePending = false;
 }
-
-std::uint8_t PC_VideoMode() { return machine.vga.mode; }
-
-void PC_LoadColourRegisters(const std::uint8_t* table) {
-  EMU_LoadColourRegisters(&machine.vga, table);
-  Publish();
-}
-
-const std::uint8_t* PC_ColourRegisters() { return machine.vga.registers.data(); }
-
-// Waits only for the pace, never for the host display: the main thread
-// shows the newest frame at its own refresh, so frames it has no time for
-// are simply not shown.
-void PC_WriteVideoMemory(const std::uint8_t* pixels) {
-  WaitWhilePaused();
-  CheckQuit();
-  AwaitPace();
-  WaitWhilePaused();
-  WINDOW_NoteFrame();
-  std::memcpy(machine.vga.video.data(), pixels, kScreenBytes);
-  Publish();
-}
-
-const std::uint8_t* PC_VideoMemory() { return machine.vga.video.data(); }
-
-// The retrace runs through the last two lines of every refresh period,
-// counted from program start. A poll that would repeat the previous answer
-// sleeps until the bit changes and returns the changed bit.
-bool PC_RetraceActive() {
-  WaitWhilePaused();
-  CheckQuit();
-  const EMU_RetracePoll poll = EMU_PollRetrace(EMU_DotsAt(NanosecondsSinceStart()), kRefreshDots,
-                                               kRetraceDots, machine.lastRetracePoll);
-  if (poll.waitUntil) std::this_thread::sleep_until(TimeOfDot(*poll.waitUntil));
-  return poll.active;
-}
-
-bool PC_KeyStrokeWaiting() {
-  WaitWhilePaused();
-  CheckQuit();
-  return EMU_KeyStrokeQueued();
-}
-
-// Waits for a key stroke. Once the quit request has been delivered no key
-// can be expected any more, so an empty queue then reads as stroke 0.
-std::uint16_t PC_ReadKeyStroke() {
-  WaitWhilePaused();
-  CheckQuit();
-  for (;;) {
-    std::uint64_t seen = 0;
-    {
-      std::lock_guard guard(waitLock);
-      seen = waitCount;
-    }
-    if (const auto stroke = EMU_TakeKeyStroke()) return *stroke;
-    CheckQuit();
-    if (machine.quitDelivered) return 0;
-    std::unique_lock lock(waitLock);
-    waitSignal.wait(lock, [seen] { return waitCount != seen; });
-  }
-}
-
-std::uint32_t PC_Ticks() {
-  WaitWhilePaused();
-  return EMU_TicksAt(NanosecondsSinceStart(), 1000000000U);
-}
-
-void PC_ConsoleWrite(const char* text, std::size_t length) {
-  std::fwrite(text, 1, length, stdout);
-  std::fflush(stdout);
-  machine.console.append(text, length);
-}
-
-void PC_Exit(int code) { throw PC_ProgramExit{code}; }

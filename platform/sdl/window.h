@@ -1,7 +1,9 @@
-// The windowed PC. The program runs on a thread of its own, the emulated PC
-// (machine.cpp); the main thread owns the window (window.cpp), turns host key
-// events into set-1 bytes (keymap.cpp) and shows the newest video memory
-// (window_main.cpp). The two sides meet only through the calls declared here.
+// The windowed PC. The program runs on a thread of its own, on the emulated
+// PC with the window's hooks (machine.cpp, whose Bridge is all that the two
+// threads share); the main thread owns the window (window.cpp), turns host
+// key events into set-1 bytes (keymap.cpp) for the PC's keyboard and shows
+// the newest video memory (window_main.cpp). The two sides meet only
+// through the calls declared here and the emulated keyboard.
 #pragma once
 
 #include <SDL.h>
@@ -10,7 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/emu/machine.h"
+#include "platform/emu/keyboard.h"
+#include "platform/emu/vga.h"
 #include "platform/host/pace.h"
 
 // The whole windowed game, as the program's main runs it: the options, the
@@ -54,7 +57,8 @@ int WINDOW_RunProgram();
 bool WINDOW_ProgramEnded();
 // True when the program ended through PC_Exit.
 bool WINDOW_ExitCalled();
-// The console text written since the last mode switch.
+// The console text written since the last mode switch; once the program
+// has ended.
 std::string WINDOW_ConsoleText();
 // The host asks the program to end: its next waiting or presenting call
 // leaves with PC_HostQuit, and a wait for a key stroke wakes up for it.

@@ -1,11 +1,12 @@
-// The browser's PC as the program sees it. Its clock is the page's, less
-// the time the PC stood still (the page hidden or paused): a VGA display at
-// 70.0863 Hz for the retrace bit and the BIOS tick count, and the window's
-// pace for presented frames.
+// The browser's PC: the emulated PC (platform/emu/machine.h) with the hooks
+// of a page. Its clock is the page's, less the time the PC stood still (the
+// page hidden or paused), and frames are presented at the window's pace.
 // Every wait suspends the program until the page's timer or message wakes
 // it; a program that never waits is still suspended every few milliseconds,
-// so that the page goes on drawing and taking keys. A scripted run replaces
-// the page's clock and keys by the runner's virtual clock and key script.
+// so that the page goes on drawing and taking keys. A scripted run is the
+// runner's: the virtual clock and key script of platform/emu/scripted.h.
+#include "platform/emu/machine.h"
+
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -29,14 +30,10 @@ constexpr double kShortestSleepMs = 1.0;
 constexpr double kStillPollMs = 100.0;
 constexpr double kKeyPollMs = 4.0;
 
-struct StopRun {};  // a scripted run's --frames, or a key no event can give
-
+// The page's side of the PC.
 struct Machine {
   WEB_Options options;
-  EMU_Vga vga;
-  std::uint32_t frames = 0;
   std::uint32_t serial = 0;  // changes with every new picture
-  std::optional<bool> lastRetracePoll;
   HOST_Pace pace;
   // The page's clock, in milliseconds: when the PC started, how long it
   // stood still before, and since when it stands still now.
@@ -52,11 +49,6 @@ struct Machine {
   bool paused = false;
   bool still = false;
   double lastYield = 0;
-  // The scripted run's virtual clock and its next script event.
-  std::uint64_t clock = 0;
-  std::size_t nextEvent = 0;
-  bool quitRequested = false;
-  bool quitDelivered = false;
 };
 Machine machine;
 
@@ -96,7 +88,7 @@ void WaitWhileStill() {
 // key the keyboard and the controllers hold; keys pressed while the PC
 // stands still do not reach it.
 void FollowStill() {
-  const bool paused = !machine.options.scripted && machine.vga.mode == kModeGraphics &&
+  const bool paused = !machine.options.scripted && EMU_Display().mode == kModeGraphics &&
                       (machine.pauseKey || machine.away);
   if (paused != machine.paused) {
     machine.paused = paused;
@@ -138,75 +130,73 @@ void SleepUntil(std::uint64_t nanoseconds) {
   }
 }
 
-// A frame waits until the display's pace takes it.
-void AwaitPace() {
-  const std::uint64_t now = NanosecondsSinceStart();
-  const std::uint64_t at = HOST_PaceFrame(&machine.pace, now);
-  if (at > now) SleepUntil(at);
-  KeepPageResponsive();
+std::uint64_t FrameDue(std::uint64_t now) { return HOST_PaceFrame(&machine.pace, now); }
+
+// Only a program that shows its graphics pauses: a switch to text mode ends
+// the Pause key's pause, and a page without the focus pauses once it shows
+// graphics.
+void DisplayChanged() {
+  if (EMU_Display().mode != kModeGraphics) machine.pauseKey = false;
+  FollowStill();
+  Changed();
 }
 
-// The BIOS tick count of the PC's clock; never suspends the program, so
-// that the page may ask for it between two of its events.
-std::uint32_t Ticks() {
-  if (machine.options.scripted) return EMU_TicksAt(machine.clock, kUnitsPerSecond);
-  return EMU_TicksAt(NanosecondsSinceStart(), 1000000000U);
+void FrameWritten(std::uint32_t) { Changed(); }
+
+// The page's timer wakes a key-stroke wait every few milliseconds.
+bool WaitForKey() {
+  WEB_Sleep(kKeyPollMs);
+  machine.lastYield = WEB_Now();
+  WaitWhileStill();
+  return true;
 }
 
-// ---- the scripted run, as the runner's machine ------------------------------------
-
-void DeliverEvents(std::uint32_t frame) {
-  if (HL_PlayEvents(machine.options.script, &machine.nextEvent, frame))
-    machine.quitRequested = true;
-}
-
-void CheckQuit() {
-  if (machine.quitRequested && !machine.quitDelivered) {
-    machine.quitDelivered = true;
-    throw PC_HostQuit{};
-  }
-}
-
-void PresentScripted() {
-  const std::uint32_t frame = machine.frames;
-  const std::string line = HL_StateLine(frame, Ticks(), machine.vga.mode);
+// A scripted run's frame: its state line for the page, which goes on
+// drawing meanwhile.
+void RecordScripted(std::uint32_t frame) {
+  Changed();
+  const std::string line = EMU_StateLine(frame, EMU_Ticks(), EMU_Display().mode);
   WEB_RecordState(line.data(), line.size());
-  machine.clock += machine.options.frameMicroseconds * kUnitsPerMicrosecond;
-  DeliverEvents(frame);
-  if (frame >= machine.options.frames) throw StopRun{};
   KeepPageResponsive();
 }
 
-const char* const kNoKeyMessage = "the program waits for a key that no script event gives\n";
+EMU_Host HostOf(const WEB_Options& options) {
+  EMU_Host host;
+  if (options.scripted) {
+    host = EMU_ScriptedHost(&machine.options.script);
+  } else {
+    host.now = NanosecondsSinceStart;
+    host.sleepUntil = SleepUntil;
+    host.frameDue = FrameDue;
+    host.hold = KeepPageResponsive;
+    host.frameWritten = FrameWritten;
+    host.waitForKey = WaitForKey;
+  }
+  host.displayChanged = DisplayChanged;
+  host.console = WEB_Console;
+  return host;
+}
 }  // namespace
 
 // ---- the page's side ----------------------------------------------------------------
 
-int WEB_RunProgram(const WEB_Options& options) {
+EMU_RunEnd WEB_RunProgram(const WEB_Options& options) {
   // The page may be hidden or without the focus from the start.
   const bool hidden = machine.hidden;
   const bool away = machine.away;
   machine = Machine{};
   machine.options = options;
-  machine.pace.mode = options.scripted ? HOST_PaceMode::Unlimited : options.pace;
+  machine.options.script.atFrame = RecordScripted;
+  machine.pace.mode = options.pace;
   machine.pace.rate = options.rate;
-  EMU_Reset(options.memory);
+  EMU_PowerOn(HostOf(options), options.memory);
   WEB_ResetPads();
   machine.start = WEB_Now();
   machine.lastYield = machine.start;
   machine.hidden = hidden;
   machine.away = away;
   FollowStill();
-  if (options.scripted) DeliverEvents(0);
-  int status = 0;
-  try {
-    status = SHELL_Main();
-  } catch (const PC_ProgramExit& e) {
-    status = e.code;
-  } catch (const StopRun&) {
-    status = kExitStopped;
-  }
-  return status;
+  return EMU_RunProgram();
 }
 
 void WEB_SetHidden(bool hidden) {
@@ -218,14 +208,14 @@ bool WEB_Still() { return machine.still; }
 
 extern "C" {
 const char* WEB_StateLine() {
-  stateLine = HL_StateLine(machine.frames, Ticks(), machine.vga.mode);
+  stateLine = EMU_StateLine(EMU_FramesWritten(), EMU_Ticks(), EMU_Display().mode);
   return stateLine.c_str();
 }
 
 const std::uint8_t* WEB_TakePicture() {
   if (pictureSerial != machine.serial) {
-    if (machine.vga.mode == kModeGraphics) {
-      HOST_ToArgb(machine.vga.video.data(), machine.vga.registers.data(), argbPicture.data());
+    if (EMU_Display().mode == kModeGraphics) {
+      HOST_ToArgb(EMU_Display().video.data(), EMU_Display().registers.data(), argbPicture.data());
     } else {
       argbPicture.fill(0xFF000000U);
     }
@@ -245,14 +235,14 @@ const std::uint8_t* WEB_TakePicture() {
 }
 
 std::uint32_t WEB_PictureSerial() { return machine.serial; }
-std::uint32_t WEB_FramesPresented() { return machine.frames; }
+std::uint32_t WEB_FramesPresented() { return EMU_FramesWritten(); }
 int WEB_InMatch() { return EMU_BiosOwnsKeyboard() ? 0 : 1; }
 void WEB_PageHidden(int hidden) { WEB_SetHidden(hidden != 0); }
 
 // Only a program that shows its graphics pauses (as the window), so the
 // Pause key does nothing in text mode.
 void WEB_TogglePause() {
-  if (machine.vga.mode != kModeGraphics) return;
+  if (EMU_Display().mode != kModeGraphics) return;
   machine.pauseKey = !machine.pauseKey;
   FollowStill();
 }
@@ -264,92 +254,3 @@ void WEB_PageFocused(int focused) {
 
 int WEB_Paused() { return machine.paused ? 1 : 0; }
 }
-
-// ---- the PC services -----------------------------------------------------------------
-
-void PC_SetVideoMode(std::uint8_t mode) {
-  EMU_SetVideoMode(&machine.vga, mode);
-  if (mode != kModeGraphics) machine.pauseKey = false;
-  FollowStill();  // a page without the focus pauses once it shows graphics
-  Changed();
-}
-
-std::uint8_t PC_VideoMode() { return machine.vga.mode; }
-
-void PC_LoadColourRegisters(const std::uint8_t* table) {
-  EMU_LoadColourRegisters(&machine.vga, table);
-  Changed();
-}
-
-const std::uint8_t* PC_ColourRegisters() { return machine.vga.registers.data(); }
-
-// The page shows the newest frame on its next animation frame; frames it
-// has no time for are not shown.
-void PC_WriteVideoMemory(const std::uint8_t* pixels) {
-  if (machine.options.scripted) {
-    CheckQuit();
-  } else {
-    WaitWhileStill();
-    AwaitPace();
-  }
-  std::memcpy(machine.vga.video.data(), pixels, kScreenBytes);
-  ++machine.frames;
-  Changed();
-  if (machine.options.scripted) PresentScripted();
-}
-
-const std::uint8_t* PC_VideoMemory() { return machine.vga.video.data(); }
-
-// The retrace runs through the last two lines of every refresh period. A
-// poll that would repeat the previous answer waits until the bit changes:
-// the page's clock is too coarse (0.1 ms) to poll for a 64 us retrace, so
-// the moment of the change is computed and slept to.
-bool PC_RetraceActive() {
-  if (machine.options.scripted) {
-    CheckQuit();
-    const EMU_RetracePoll poll =
-        EMU_PollRetrace(machine.clock, kRefreshDots * kUnitsPerDot, kRetraceDots * kUnitsPerDot,
-                        machine.lastRetracePoll);
-    if (poll.waitUntil) machine.clock = *poll.waitUntil;
-    return poll.active;
-  }
-  KeepPageResponsive();
-  const EMU_RetracePoll poll = EMU_PollRetrace(EMU_DotsAt(NanosecondsSinceStart()), kRefreshDots,
-                                               kRetraceDots, machine.lastRetracePoll);
-  if (poll.waitUntil) SleepUntil(EMU_NanosecondsOfDot(*poll.waitUntil));
-  return poll.active;
-}
-
-bool PC_KeyStrokeWaiting() {
-  if (machine.options.scripted) {
-    CheckQuit();
-  } else {
-    KeepPageResponsive();
-  }
-  return EMU_KeyStrokeQueued();
-}
-
-std::uint16_t PC_ReadKeyStroke() {
-  if (machine.options.scripted) {
-    CheckQuit();
-    if (const auto stroke = EMU_TakeKeyStroke()) return *stroke;
-    // Nothing queued, and no frame can pass while the program waits.
-    WEB_Console(kNoKeyMessage, std::strlen(kNoKeyMessage));
-    throw StopRun{};
-  }
-  for (;;) {
-    WaitWhileStill();
-    if (const auto stroke = EMU_TakeKeyStroke()) return *stroke;
-    WEB_Sleep(kKeyPollMs);
-    machine.lastYield = WEB_Now();
-  }
-}
-
-std::uint32_t PC_Ticks() {
-  if (!machine.options.scripted) KeepPageResponsive();
-  return Ticks();
-}
-
-void PC_ConsoleWrite(const char* text, std::size_t length) { WEB_Console(text, length); }
-
-void PC_Exit(int code) { throw PC_ProgramExit{code}; }

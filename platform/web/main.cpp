@@ -1,8 +1,6 @@
 // The game in a browser page. The page's script starts the program with the
 // query of the page's address; what the page hands over while the program
 // is suspended (keys, focus, visibility) comes in through the calls below.
-#include <exception>
-
 #include "platform/emu/key_sources.h"
 #include "platform/web/web.h"
 
@@ -43,15 +41,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   scripted = options->scripted;
-  int status = 0;
-  try {
-    status = WEB_RunProgram(*options);
-  } catch (const PC_HostQuit&) {
-    status = 0;  // a script's quit: SHELL_Main has left through its shut-down
-  } catch (const std::exception& e) {
-    Say(std::string("starduel: the program stopped: ") + e.what() + "\n");
-    status = 1;
+  const EMU_RunEnd end = WEB_RunProgram(*options);
+  if (end.ending == EMU_Ending::Failed) {
+    Say("starduel: the program stopped: " + end.message + "\n");
+  } else if (end.ending == EMU_Ending::Stopped && !end.message.empty()) {
+    Say(end.message + "\n");
   }
-  WEB_Ended(status);
-  return status;
+  WEB_Ended(end.status);
+  return end.status;
 }

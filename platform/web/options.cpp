@@ -54,16 +54,16 @@ bool Apply(std::string_view name, const std::string& value, WEB_Options* options
   if (name == "speed") {
     if (HOST_ParseSpeed(value, &options->pace, &options->rate)) return true;
   } else if (name == "frames") {
-    if (ParseCount(value, &options->frames)) return true;
+    if (ParseCount(value, &options->script.frames)) return true;
   } else if (name == "frame-us") {
-    if (ParseCount(value, &options->frameMicroseconds)) return true;
+    if (ParseCount(value, &options->script.frameMicroseconds)) return true;
   } else if (name == "memory") {
     if (ParseCount(value, &options->memory)) return true;
   } else if (name == "script") {
-    auto events = HL_ParseScript(value, error);
+    auto events = EMU_ParseScript(value, error);
     if (!events) return false;
     options->scripted = true;
-    options->script = std::move(*events);
+    options->script.events = std::move(*events);
     return true;
   }
   *error = "bad value '" + value + "' for " + std::string(name);

@@ -13,8 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/emu/keyboard.h"
 #include "platform/emu/machine.h"
-#include "platform/headless/run.h"
+#include "platform/emu/memory.h"
+#include "platform/emu/scripted.h"
 #include "platform/host/pace.h"
 
 // ---- what the page gives the program (library.js) ----------------------------
@@ -42,9 +44,7 @@ struct WEB_Options {
   // A scripted run: the runner's virtual clock and its key script instead of
   // the page's clock and keys, so its state lines are the runner's.
   bool scripted = false;
-  std::vector<HL_Event> script;
-  std::uint32_t frames = 1000000;  // a scripted run stops after this frame
-  std::uint32_t frameMicroseconds = 1000;
+  EMU_ScriptedRun script;
   std::uint32_t memory = kDefaultFreeMemory;  // the emulated free memory, as the runner's --memory
 };
 // Parses the query of the page's address ("speed=unlimited",
@@ -55,9 +55,10 @@ struct WEB_Options {
 std::optional<WEB_Options> WEB_ParseOptions(std::string_view query, std::string* error);
 
 // ---- the machine (machine.cpp) ---------------------------------------------------
-// Runs the program on a fresh machine; returns its exit status, or 3 when
-// a scripted run stopped (as the runner's --frames does).
-int WEB_RunProgram(const WEB_Options& options);
+// Runs the program on a fresh machine; says how it ended (a scripted run
+// stopped by its frame limit or a key no event gives: status 3, as the
+// runner's).
+EMU_RunEnd WEB_RunProgram(const WEB_Options& options);
 // The page is hidden: every held key and control is let go and the PC's
 // clocks stand still until it is shown again.
 void WEB_SetHidden(bool hidden);

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "platform/emu/key_sources.h"
+#include "platform/emu/keyboard.h"
 #include "platform/emu/machine.h"
+#include "platform/emu/memory.h"
 #include "platform/host/pads.h"
 #include "platform/sdl/pads.h"
 #include "tests/pads/pad_script.h"

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/emu/machine.h"
+#include "platform/emu/keyboard.h"
 
 namespace {
 constexpr std::size_t kVirtualPads = 4;

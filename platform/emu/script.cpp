@@ -1,15 +1,14 @@
 // Key scripts, "<frame> <action> [<argument>]" a line, and frame lists.
-#include "platform/headless/script.h"
+#include "platform/emu/script.h"
 
 #include <charconv>
 #include <cstdlib>
 
 #include "base/keys.h"
 #include "base/scancodes.h"
-#include "platform/emu/machine.h"
 
 namespace {
-HL_Key KeyOf(const PcKey& key) { return HL_Key{key.make, key.grey}; }
+EMU_Key KeyOf(const PcKey& key) { return EMU_Key{key.make, key.grey, 0}; }
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -35,15 +34,15 @@ std::optional<T> ParseNumber(std::string_view s, int base = 10) {
   return value;
 }
 
-void AddTap(std::vector<HL_Event>& events, std::uint32_t frame, HL_Key key) {
-  events.push_back({frame, HL_Event::Kind::Down, key});
-  events.push_back({frame, HL_Event::Kind::Up, key});
+void AddTap(std::vector<EMU_ScriptEvent>& events, std::uint32_t frame, EMU_Key key) {
+  events.push_back({frame, EMU_ScriptEvent::Kind::Down, key});
+  events.push_back({frame, EMU_ScriptEvent::Kind::Up, key});
 }
 
 // The "type" action: each character a tap, shifted ones inside Left Shift.
-bool AddTyping(std::vector<HL_Event>& events, std::uint32_t frame, std::string_view text,
+bool AddTyping(std::vector<EMU_ScriptEvent>& events, std::uint32_t frame, std::string_view text,
                std::string* bad) {
-  const HL_Key shift{kScanLShift, false};
+  const EMU_Key shift{kScanLShift, false, 0};
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (c == '\\' && i + 1 < text.size()) {
@@ -53,7 +52,7 @@ bool AddTyping(std::vector<HL_Event>& events, std::uint32_t frame, std::string_v
                                 : e == 'e' ? kScanEsc
                                            : 0;
       if (make != 0) {
-        AddTap(events, frame, {make, false});
+        AddTap(events, frame, {make, false, 0});
         continue;
       }
       if (e != '\\') {
@@ -67,26 +66,27 @@ bool AddTyping(std::vector<HL_Event>& events, std::uint32_t frame, std::string_v
       *bad = std::string("cannot type '") + c + "'";
       return false;
     }
-    if (typing.shift) events.push_back({frame, HL_Event::Kind::Down, shift});
+    if (typing.shift) events.push_back({frame, EMU_ScriptEvent::Kind::Down, shift});
     AddTap(events, frame, KeyOf(*typing.key));
-    if (typing.shift) events.push_back({frame, HL_Event::Kind::Up, shift});
+    if (typing.shift) events.push_back({frame, EMU_ScriptEvent::Kind::Up, shift});
   }
   return true;
 }
 }  // namespace
 
-std::optional<HL_Key> HL_KeyByName(std::string_view name) {
+std::optional<EMU_Key> EMU_KeyByName(std::string_view name) {
   if (const PcKey* key = KEYS_ByName(name)) return KeyOf(*key);
   if (name.size() == 4 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X')) {
     if (const auto code = ParseNumber<std::uint8_t>(name.substr(2), 16)) {
-      return HL_Key{*code, false};
+      return EMU_Key{*code, false, 0};
     }
   }
   return std::nullopt;
 }
 
-std::optional<std::vector<HL_Event>> HL_ParseScript(std::string_view text, std::string* error) {
-  std::vector<HL_Event> events;
+std::optional<std::vector<EMU_ScriptEvent>> EMU_ParseScript(std::string_view text,
+                                                            std::string* error) {
+  std::vector<EMU_ScriptEvent> events;
   std::uint32_t lastFrame = 0;
   std::size_t lineNumber = 0;
   while (!text.empty()) {
@@ -123,7 +123,7 @@ std::optional<std::vector<HL_Event>> HL_ParseScript(std::string_view text, std::
       return fail("unexpected '" + std::string(trailing) + "'");
     if (action == "quit") {
       if (!argument.empty() && argument[0] != '#') return fail("quit takes no argument");
-      events.push_back({*frame, HL_Event::Kind::Quit, {}});
+      events.push_back({*frame, EMU_ScriptEvent::Kind::Quit, {}});
       continue;
     }
     if (action != "down" && action != "up" && action != "tap") {
@@ -131,27 +131,28 @@ std::optional<std::vector<HL_Event>> HL_ParseScript(std::string_view text, std::
                                  : "unknown action '" + std::string(action) + "'");
     }
     if (argument.empty()) return fail("missing key name");
-    const auto key = HL_KeyByName(argument);
+    const auto key = EMU_KeyByName(argument);
     if (!key) return fail("unknown key '" + std::string(argument) + "'");
     if (action == "tap") {
       AddTap(events, *frame, *key);
     } else {
-      events.push_back(
-          {*frame, action == "down" ? HL_Event::Kind::Down : HL_Event::Kind::Up, *key});
+      events.push_back({*frame,
+                        action == "down" ? EMU_ScriptEvent::Kind::Down : EMU_ScriptEvent::Kind::Up,
+                        *key});
     }
   }
   return events;
 }
 
-bool HL_FrameList::Contains(std::uint32_t frame) const {
+bool EMU_FrameList::Contains(std::uint32_t frame) const {
   for (const auto& [first, last] : ranges) {
     if (frame >= first && frame <= last) return true;
   }
   return false;
 }
 
-std::optional<HL_FrameList> HL_ParseFrameList(std::string_view text) {
-  HL_FrameList list;
+std::optional<EMU_FrameList> EMU_ParseFrameList(std::string_view text) {
+  EMU_FrameList list;
   while (true) {
     const std::size_t comma = text.find(',');
     const std::string_view item = text.substr(0, comma);
@@ -166,14 +167,15 @@ std::optional<HL_FrameList> HL_ParseFrameList(std::string_view text) {
   }
 }
 
-bool HL_PlayEvents(const std::vector<HL_Event>& events, std::size_t* next, std::uint32_t frame) {
+bool EMU_PlayEvents(const std::vector<EMU_ScriptEvent>& events, std::size_t* next,
+                    std::uint32_t frame) {
   bool quit = false;
   while (*next < events.size() && events[*next].frame <= frame) {
-    const HL_Event& e = events[(*next)++];
-    if (e.kind == HL_Event::Kind::Quit) {
+    const EMU_ScriptEvent& e = events[(*next)++];
+    if (e.kind == EMU_ScriptEvent::Kind::Quit) {
       quit = true;
     } else {
-      EMU_KeyEvent(EMU_Key{e.key.make, e.key.grey, 0}, e.kind == HL_Event::Kind::Down);
+      EMU_KeyEvent(e.key, e.kind == EMU_ScriptEvent::Kind::Down);
     }
   }
   return quit;

@@ -1,5 +1,6 @@
-// The runner's text inputs: key scripts, "<frame> <action> [<argument>]" a
-// line, and frame lists such as "1,5,10-20" (docs/headless.md).
+// The text inputs of scripted runs: key scripts, "<frame> <action>
+// [<argument>]" a line, and frame lists such as "1,5,10-20"
+// (docs/headless.md).
 #pragma once
 
 #include <cstdint>
@@ -9,33 +10,30 @@
 #include <utility>
 #include <vector>
 
-// A key as a keyboard sends it: its set-1 make code, and whether it is a grey
-// key (sent with the 0xE0 prefix).
-struct HL_Key {
-  std::uint8_t make = 0;
-  bool grey = false;
-};
+#include "platform/emu/keyboard.h"
 
 // One script event, delivered right after the frame of its number.
-struct HL_Event {
+struct EMU_ScriptEvent {
   enum class Kind { Down, Up, Quit };
   std::uint32_t frame = 0;
   Kind kind = Kind::Down;
-  HL_Key key{};
+  EMU_Key key{};
 };
 
 // Parses a script; on an error returns nothing and sets error to a message
 // that names the line ("script line 3: unknown key 'Foo'").
-std::optional<std::vector<HL_Event>> HL_ParseScript(std::string_view text, std::string* error);
+std::optional<std::vector<EMU_ScriptEvent>> EMU_ParseScript(std::string_view text,
+                                                            std::string* error);
 // The key of a name such as "Esc", "LCtrl", "KP8" or "0x1D".
-std::optional<HL_Key> HL_KeyByName(std::string_view name);
+std::optional<EMU_Key> EMU_KeyByName(std::string_view name);
 // Plays the events of frames up to `frame`, from *next on, and moves *next
 // past them: a key's bytes go to the installed keyboard vector as a
 // keyboard sends them. True when a quit was among them.
-bool HL_PlayEvents(const std::vector<HL_Event>& events, std::size_t* next, std::uint32_t frame);
+bool EMU_PlayEvents(const std::vector<EMU_ScriptEvent>& events, std::size_t* next,
+                    std::uint32_t frame);
 
-struct HL_FrameList {
+struct EMU_FrameList {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;  // inclusive
   bool Contains(std::uint32_t frame) const;
 };
-std::optional<HL_FrameList> HL_ParseFrameList(std::string_view text);
+std::optional<EMU_FrameList> EMU_ParseFrameList(std::string_view text);

@@ -1,0 +1,65 @@
+// The virtual clock and the script's delivery, as hooks of the emulated PC.
+#include "platform/emu/scripted.h"
+
+namespace {
+struct Virtual {
+  const EMU_ScriptedRun* run = nullptr;
+  std::uint64_t clock = 0;
+  std::size_t nextEvent = 0;
+  bool quitRequested = false;
+};
+Virtual state;
+
+void DeliverEvents(std::uint32_t frame) {
+  if (EMU_PlayEvents(state.run->events, &state.nextEvent, frame)) state.quitRequested = true;
+}
+
+std::uint64_t Now() { return state.clock; }
+
+// No time passes while the program waits but what the wait is for.
+void SleepUntil(std::uint64_t time) {
+  if (time > state.clock) state.clock = time;
+}
+
+void Started() { DeliverEvents(0); }
+
+void FrameWritten(std::uint32_t frame) {
+  const EMU_ScriptedRun& run = *state.run;
+  if (run.atFrame) run.atFrame(frame);
+  state.clock += run.frameMicroseconds * kUnitsPerMicrosecond;
+  if (run.afterStep) run.afterStep(frame);
+  DeliverEvents(frame);
+  if (frame >= run.frames) EMU_Stop(kExitStopped);
+}
+
+// Nothing queued, and no frame can pass while the program waits.
+bool WaitForKey() {
+  EMU_Stop(kExitStopped, "the program waits for a key that no script event gives");
+}
+
+bool QuitAsked() { return state.quitRequested; }
+}  // namespace
+
+EMU_Host EMU_ScriptedHost(const EMU_ScriptedRun* run) {
+  state = Virtual{};
+  state.run = run;
+  EMU_Host host;
+  host.unitsPerSecond = kUnitsPerSecond;
+  host.now = Now;
+  host.sleepUntil = SleepUntil;
+  host.started = Started;
+  host.frameWritten = FrameWritten;
+  host.waitForKey = WaitForKey;
+  host.quitAsked = QuitAsked;
+  return host;
+}
+
+std::uint64_t EMU_VirtualClock() { return state.clock; }
+
+std::string EMU_StateLine(std::uint32_t frame, std::uint32_t ticks, std::uint8_t mode) {
+  std::string line = "{\"frame\":" + std::to_string(frame) + ",\"ticks\":" + std::to_string(ticks) +
+                     ",\"mode\":" + std::to_string(mode);
+  STATE_AppendJson(line);
+  line += '}';
+  return line;
+}
