@@ -47,4 +47,24 @@ TEST(KeyTable, TypedCharactersComeBackFromTheBios) {
   EXPECT_EQ(KEYS_Typing('\t').key, nullptr);  // control characters are typed by name
   EXPECT_EQ(KEYS_Typing('\x7F').key, nullptr);
 }
+
+// A host whose program waits on another thread is told of each queued
+// stroke once the keyboard is free again, so that it may ask the queue.
+TEST(BiosKeyboard, TellsOfEachQueuedStrokeOnceTheKeyboardIsFree) {
+  EMU_Reset(kDefaultFreeMemory);
+  static int notices = 0;
+  static bool strokeSeen = false;
+  EMU_SetKeyStrokeNotifier([] {
+    ++notices;
+    strokeSeen = EMU_KeyStrokeQueued();
+  });
+  EMU_KeyEvent(EMU_NamedKey("LShift"), true);  // a shift flag, no stroke
+  EMU_KeyEvent(EMU_NamedKey("A"), true);
+  EMU_KeyEvent(EMU_NamedKey("A"), false);
+  EMU_KeyEvent(EMU_NamedKey("LShift"), false);
+  EMU_SetKeyStrokeNotifier(nullptr);
+  EXPECT_EQ(notices, 1);
+  EXPECT_TRUE(strokeSeen);
+  EXPECT_EQ(EMU_TakeKeyStroke(), std::uint16_t{0x1E41});  // Shift + A: 'A'
+}
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <stdexcept>
 
 #include "files/log.h"
 #include "gfx/jxv.h"
@@ -149,8 +150,34 @@ TEST(Runner, QuitLeavesThroughTheProgramsOwnEnding) {
   EXPECT_EQ(status, 0);
 }
 
-TEST(Runner, AWaitForAKeyThatCannotComeStopsTheRun) {
-  EXPECT_EQ(RunProgram({}, [] { PC_ReadKeyStroke(); }).status, kExitStopped);
+// However a run ends, the runner says so with its status and, where there is
+// one, its reason on standard error.
+TEST(Runner, EveryEndingOfARunHasItsStatus) {
+  struct Case {
+    const char* what;
+    std::function<void()> body;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"returned", [] {}, 0, ""},
+      {"PC_Exit", [] { PC_Exit(7); }, 7, ""},
+      {"frame limit", PresentForever, kExitStopped, ""},
+      {"no key can come", [] { PC_ReadKeyStroke(); }, kExitStopped,
+       "starduel-headless: the program waits for a key that no script event gives\n"},
+      {"exception", [] { throw std::runtime_error("out of cheese"); }, kExitFailed,
+       "starduel-headless: the program stopped: out of cheese\n"},
+      {"host quit not taken", [] { PresentForever(); }, 0, ""},
+  };
+  for (const Case& c : cases) {
+    HL_Options options;
+    options.frames = 5;
+    if (std::string(c.what) == "host quit not taken") options.events = ScriptEvents("2 quit\n");
+    testing::internal::CaptureStderr();
+    const int status = RunProgram(options, c.body).status;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << c.what;
+    EXPECT_EQ(status, c.status) << c.what;
+  }
 }
 
 // The number of the first line where two outputs differ; 0 when they agree.
