@@ -43,15 +43,13 @@ bool QuitAsked() { return state.quitRequested; }
 EMU_Host EMU_ScriptedHost(const EMU_ScriptedRun* run) {
   state = Virtual{};
   state.run = run;
-  EMU_Host host;
-  host.unitsPerSecond = kUnitsPerSecond;
-  host.now = Now;
-  host.sleepUntil = SleepUntil;
-  host.started = Started;
-  host.frameWritten = FrameWritten;
-  host.waitForKey = WaitForKey;
-  host.quitAsked = QuitAsked;
-  return host;
+  return EMU_Host{.unitsPerSecond = kUnitsPerSecond,
+                  .now = Now,
+                  .sleepUntil = SleepUntil,
+                  .started = Started,
+                  .frameWritten = FrameWritten,
+                  .waitForKey = WaitForKey,
+                  .quitAsked = QuitAsked};
 }
 
 std::uint64_t EMU_VirtualClock() { return state.clock; }

@@ -208,17 +208,16 @@ void WINDOW_StartMachine(std::uint32_t wakeEvent, HOST_PaceMode mode, std::uint3
   pace = HOST_Pace{};
   pace.mode = mode;
   pace.rate = rate;
-  EMU_Host host;
-  host.now = Now;
-  host.sleepUntil = SleepUntil;
-  host.frameDue = FrameDue;
-  host.hold = WaitWhilePaused;
-  host.started = AskForPromptWakeUps;
-  host.displayChanged = Publish;
-  host.frameWritten = FrameWritten;
-  host.waitForKey = WaitForKey;
-  host.quitAsked = QuitAsked;
-  host.console = WriteConsole;
+  const EMU_Host host{.now = Now,
+                      .sleepUntil = SleepUntil,
+                      .frameDue = FrameDue,
+                      .hold = WaitWhilePaused,
+                      .started = AskForPromptWakeUps,
+                      .displayChanged = Publish,
+                      .frameWritten = FrameWritten,
+                      .waitForKey = WaitForKey,
+                      .quitAsked = QuitAsked,
+                      .console = WriteConsole};
   EMU_PowerOn(host, kDefaultFreeMemory);
   HOST_ResetPads();
   EMU_SetKeyStrokeNotifier(WakeForKey);

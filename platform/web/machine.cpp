@@ -161,17 +161,13 @@ void RecordScripted(std::uint32_t frame) {
 }
 
 EMU_Host HostOf(const WEB_Options& options) {
-  EMU_Host host;
-  if (options.scripted) {
-    host = EMU_ScriptedHost(&machine.options.script);
-  } else {
-    host.now = NanosecondsSinceStart;
-    host.sleepUntil = SleepUntil;
-    host.frameDue = FrameDue;
-    host.hold = KeepPageResponsive;
-    host.frameWritten = FrameWritten;
-    host.waitForKey = WaitForKey;
-  }
+  EMU_Host host = options.scripted ? EMU_ScriptedHost(&machine.options.script)
+                                   : EMU_Host{.now = NanosecondsSinceStart,
+                                              .sleepUntil = SleepUntil,
+                                              .frameDue = FrameDue,
+                                              .hold = KeepPageResponsive,
+                                              .frameWritten = FrameWritten,
+                                              .waitForKey = WaitForKey};
   host.displayChanged = DisplayChanged;
   host.console = WEB_Console;
   return host;
