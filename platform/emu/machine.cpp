@@ -96,7 +96,11 @@ const EMU_Vga& EMU_Display() { return machine.vga; }
 std::uint32_t EMU_FramesWritten() { return machine.frames; }
 const std::string& EMU_ConsoleText() { return machine.console; }
 
-std::uint32_t EMU_Ticks() { return EMU_TicksAt(machine.host.now(), machine.host.unitsPerSecond); }
+// Before the first power-on there is no clock yet: 0.
+std::uint32_t EMU_Ticks() {
+  if (machine.host.now == nullptr) return 0;
+  return EMU_TicksAt(machine.host.now(), machine.host.unitsPerSecond);
+}
 
 // ---- the PC services ------------------------------------------------------------
 
