@@ -55,6 +55,22 @@ lit() {
     -threshold 10% -format '%[fx:round(mean*w*h)]' info: 2>/dev/null)"
 }
 
+# lit_within PICTURE [NAME RECT LOW HIGH]...: each place has LOW to HIGH
+# lit pixels (HIGH "-": no bound); why names every count.
+lit_within() {
+  local picture=$1 status=0 count
+  shift
+  why="lit pixels:"
+  while [ $# -ge 4 ]; do
+    count=$(lit "$picture" "$2")
+    why+=" $1 $count,"
+    if [ "$count" -lt "$3" ] || { [ "$4" != - ] && [ "$count" -gt "$4" ]; }; then status=1; fi
+    shift 4
+  done
+  why=${why%,}
+  return "$status"
+}
+
 # white PICTURE RECT: the pixels within the place that are white (text).
 white() {
   number "$(timeout "$kTool" convert "$1" -crop "$(geometry "$2")" +repage -colorspace Gray \

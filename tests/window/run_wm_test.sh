@@ -81,12 +81,8 @@ activate() {
 # shots flying left from where its ship started.
 readonly kSecondShotsLeft="0,97 145,103"
 corner_reached() {
-  local ship shots1 shots2
-  ship=$(lit "$1" "$kFirstShip")
-  shots1=$(lit "$1" "$kFirstShots")
-  shots2=$(lit "$1" "$kSecondShotsLeft")
-  why="lit pixels: first ship $ship, its shots $shots1, the second ship's shots $shots2"
-  [ "$ship" -ge 40 ] && [ "$shots1" -ge 10 ] && [ "$shots2" -ge 4 ]
+  lit_within "$1" "first ship" "$kFirstShip" 40 - "its shots" "$kFirstShots" 10 - \
+    "the second ship's shots" "$kSecondShotsLeft" 4 -
 }
 
 # The keyboard grab: Ctrl+Alt+arrows reach the pilots in a match and the

@@ -60,12 +60,8 @@ selection_shown() { shows "$1" "$ref_selection" && shows_text "$1" "$ref_selecti
 # no name box nor menu across the middle.
 readonly kFirstShipStart="50,92 65,107" kSecondShipStart="150,92 165,107"
 match_started() {
-  local first second middle
-  first=$(lit "$1" "$kFirstShipStart")
-  second=$(lit "$1" "$kSecondShipStart")
-  middle=$(lit "$1" "56,71 254,80")
-  why="lit pixels: first ship $first, second ship $second, middle $middle"
-  [ "$first" -ge 40 ] && [ "$second" -ge 40 ] && [ "$middle" -le 20 ]
+  lit_within "$1" "first ship" "$kFirstShipStart" 40 - "second ship" "$kSecondShipStart" 40 - \
+    middle "56,71 254,80" 0 20
 }
 
 # The quick match after both players held their keys: the first ship down
@@ -80,13 +76,8 @@ match_flown() {
   shows "$1" "$ref_match" "116,176 139,199" "141,0 164,23" "136,186 319,189" "0,10 144,13" ||
     return 1
   shows_text "$1" "$ref_match" "0,192 80,199" "255,192 319,199" || return 1
-  local ship1 ship2 shots1 shots2
-  ship1=$(lit "$1" "$kFirstShip")
-  ship2=$(lit "$1" "$kSecondShip")
-  shots1=$(lit "$1" "$kFirstShots")
-  shots2=$(lit "$1" "$kSecondShots")
-  why="lit pixels: ships $ship1 and $ship2, their shots $shots1 and $shots2"
-  [ "$ship1" -ge 40 ] && [ "$ship2" -ge 40 ] && [ "$shots1" -ge 10 ] && [ "$shots2" -ge 8 ]
+  lit_within "$1" "first ship" "$kFirstShip" 40 - "second ship" "$kSecondShip" 40 - \
+    "first ship's shots" "$kFirstShots" 10 - "second ship's shots" "$kSecondShots" 8 -
 }
 
 # The pause mark on the sample of a 640 by 480 window: the box in the
