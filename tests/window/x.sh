@@ -10,7 +10,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.sh"
 readonly kWait=20 # seconds any one step may take
 readonly kTool=10 # seconds one call of an X tool may take
 
-held=() # the keys hold pressed, released by release_keys
+held=() # the keys hold keeps down, until release_keys lets them go
 
 # start_x: a virtual X server on a free display (scripts/xvfb.sh); when none
 # starts, its messages go to standard error and the script fails.
