@@ -31,10 +31,9 @@
 # Xvfb, xdotool and awk. Exit status 0 when it measured and the frames kept
 # the pace, 1 otherwise, 2 for a bad command line.
 set -u
-# shellcheck source=SCRIPTDIR/xvfb.sh
-source "$(dirname "$0")/xvfb.sh"
+# shellcheck source=SCRIPTDIR/../tests/window/game.sh
+source "$(dirname "$0")/../tests/window/game.sh"
 
-readonly kWait=20          # seconds any one step may take
 readonly kFrameUs=14268.2  # one refresh of the VGA display, 800 * 449 / 25.175 MHz
 
 usage() {
@@ -85,7 +84,8 @@ span=${positional[1]:-10}
 # The program measured, within BUILD_DIR: the game, or with
 # STARDUEL_MEASURE_PROGRAM=tests/starduel-pad-test the test window
 # (scripts/measure-pads.sh).
-game="$build/${STARDUEL_MEASURE_PROGRAM:-starduel}"
+STARDUEL="$build/${STARDUEL_MEASURE_PROGRAM:-starduel}"
+DATA=$build/data
 
 # The pace the options ask for: the last --speed wins.
 speed=display
@@ -98,6 +98,7 @@ done
 options_text="--speed display (the default)"
 [ "${#game_options[@]}" -eq 0 ] || options_text="${game_options[*]}"
 
+# Failures go to standard error, apart from the table on standard output.
 fail() {
   echo "measure-window: $*" >&2
   exit 1
@@ -106,32 +107,9 @@ fail() {
 for tool in Xvfb xdotool awk; do
   command -v "$tool" >/dev/null || fail "$tool is not installed"
 done
-[ -x "$game" ] || fail "no $game: build the windowed game first"
-[ -d "$build/data" ] || fail "no data folder $build/data"
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/starduel-measure.XXXXXX") || fail "no temporary folder"
-game_pid=""
-held=()
-
-release_keys() {
-  [ "${#held[@]}" -gt 0 ] || return 0
-  timeout 10 xdotool keyup --delay 0 "${held[@]}" 2>/dev/null
-  held=()
-}
-cleanup() {
-  release_keys
-  [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
-  xvfb_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-keys() { timeout 10 xdotool key --delay 40 "$@" || fail "xdotool could not press $*"; }
-
-hold() {
-  held+=("$@")
-  timeout 10 xdotool keydown --delay 0 "$@" || fail "xdotool could not hold $*"
-}
+[ -x "$STARDUEL" ] || fail "no $STARDUEL: build the windowed game first"
+[ -d "$DATA" ] || fail "no data folder $DATA"
+start_work starduel-measure
 
 # The processor time of a process or thread so far, in clock ticks: utime
 # plus stime (fields 14 and 15 of its stat file; the name before them is
@@ -153,28 +131,15 @@ thread_ticks() {
 
 now_ns() { date +%s%N; }
 
-alive() { kill -0 "$game_pid" 2>/dev/null || fail "the game ended: $(cat "$work/game.err")"; }
-
-# start_game: a fresh copy of the data, the game in it with the options, its
-# window found (in window, its size in geometry) and given the focus.
-start_game() {
-  rm -rf "$work/run" "$frames"
-  if ! mkdir -p "$work/run" || ! cp -R "$build/data/." "$work/run/"; then
-    fail "cannot copy the data folder"
-  fi
-  (cd "$work/run" && STARDUEL_FRAME_TIMES="$frames" exec "$game" --data "$work/run" \
-    "${game_options[@]}" >"$work/game.out" 2>"$work/game.err") &
-  game_pid=$!
-  local deadline=$((SECONDS + kWait))
-  window=""
-  until [ -n "$window" ]; do
-    alive
-    [ "$SECONDS" -ge "$deadline" ] && fail "no window appeared"
-    window=$(timeout 10 xdotool search --onlyvisible --name '^Starduel$' 2>/dev/null | head -n 1)
-    [ -n "$window" ] || sleep 0.1
-  done
-  timeout 10 xdotool windowfocus --sync "$window" >/dev/null 2>&1 || fail "the window took no focus"
-  geometry=$(timeout 10 xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }')
+# start_measured: a fresh copy of the data, the game in it with the options
+# and its frame times in frames, its window found (in window, its size in
+# geometry) and given the focus.
+start_measured() {
+  new_run run
+  rm -f "$frames"
+  start_game "$run_dir" "${game_options[@]}"
+  wait_window
+  geometry=$(timeout "$kTool" xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }')
   sleep 1  # the title menu starts
 }
 
@@ -201,10 +166,10 @@ go_to() {
 # measure CASE PHASE WHAT: one run, measured on the screen for the span.
 measure() {
   local case=$1 phase=$2 what=$3
-  start_game
+  start_measured
   go_to "$case" "$phase"
-  alive
-  local clock_ticks before before_end t_begin t_end t_term status
+  alive "$what"
+  local clock_ticks before before_end t_begin t_end t_term
   clock_ticks=$(getconf CLK_TCK)
   before=$(ticks "/proc/$game_pid/stat") || fail "cannot read the game's processor time"
   thread_ticks >"$work/threads-before"
@@ -217,15 +182,8 @@ measure() {
   t_term=$(now_ns)
   local main_pid=$game_pid
   kill -TERM "$game_pid"
-  local deadline=$((SECONDS + kWait))
-  while kill -0 "$game_pid" 2>/dev/null; do
-    [ "$SECONDS" -ge "$deadline" ] && fail "the game did not end after SIGTERM"
-    sleep 0.1
-  done
-  wait "$game_pid"
-  status=$?
-  game_pid=""
-  [ "$status" -eq 0 ] || fail "the game exited with $status: $(cat "$work/game.err")"
+  wait_game "$kWait" "end after SIGTERM"
+  [ "$game_status" -eq 0 ] || fail "the game exited with $game_status: $(cat "$run_dir.err")"
   [ -s "$frames" ] || fail "the game wrote no frame times"
 
   local retrace=off
@@ -311,8 +269,9 @@ measure() {
     }' "$work/gaps"
 }
 
-xvfb_start "$work" "$kWait" || fail "$xvfb_error"
+start_x
 frames="$work/frames.txt"
+frame_times=$frames
 failed=0
 for case in $cases; do
   for phase in title names match; do

@@ -11,7 +11,7 @@
 # tool is installed). Then the installed game, started from another folder
 # under a virtual X server with XDG_DATA_HOME in a temporary folder, reaches
 # the title menu and writes SHIPS.LOG and its screenshot into the user's
-# folder (run_window_test.sh installed).
+# folder (tests/window/run_installed_test.sh).
 #
 # Exit status 0 passed, 1 failed, 77 skipped (no virtual X server to run the
 # installed game on; the checks before it have passed then).
@@ -21,7 +21,7 @@ source "$(dirname "$0")/../window/common.sh"
 
 [ $# -eq 1 ] || fail "usage: $0 BUILD_DIR"
 build=$1
-window_test="$(dirname "$0")/../window/run_window_test.sh"
+installed_test="$(dirname "$0")/../window/run_installed_test.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/starduel-install.XXXXXX") || fail "no temporary folder"
 trap 'rm -rf "$work"' EXIT
@@ -119,7 +119,7 @@ else
 fi
 
 # The installed game, with the installed runner for the reference frame.
-bash "$window_test" installed "$prefix/bin/starduel" "$prefix/bin/starduel-headless" \
+bash "$installed_test" "$prefix/bin/starduel" "$prefix/bin/starduel-headless" \
   "$prefix/share/starduel"
 status=$?
 [ "$status" -eq 0 ] || exit "$status"

@@ -1,5 +1,5 @@
 # shellcheck shell=bash
-# What the window test scripts share; sourced.
+# What the window and install test scripts share; sourced.
 
 fail() {
   echo "FAIL: $*"
@@ -8,6 +8,14 @@ fail() {
 skip() {
   echo "SKIP: $*"
   exit 77
+}
+
+# need TOOL...: skips the test unless every tool is installed.
+need() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed"
+  done
 }
 
 # expected_log VISITS FILE: the complete SHIPS.LOG of a run that visited the

@@ -19,32 +19,18 @@
 #
 # Exit status 0 passed, 1 failed, 77 skipped (a tool is missing).
 set -u
-# shellcheck source=SCRIPTDIR/../../scripts/xvfb.sh
-source "$(dirname "$0")/../../scripts/xvfb.sh"
-# shellcheck source=SCRIPTDIR/common.sh
-source "$(dirname "$0")/common.sh"
+# shellcheck source=SCRIPTDIR/game.sh
+source "$(dirname "$0")/game.sh"
 
-readonly kWait=20  # seconds for the window, and for X tools
-readonly kGame=90  # seconds the whole game may take
-
+readonly kGame=90 # seconds the whole game may take
 
 [ $# -eq 2 ] || fail "usage: $0 STARDUEL_PAD_TEST DATA_DIR"
 DATA=$2
 [ -d "$DATA" ] || fail "no data folder $DATA"
 STARDUEL=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")  # the game runs in another folder
 [ -x "$STARDUEL" ] || fail "no game $1"
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/starduel-pads.XXXXXX") || fail "no temporary folder"
-game_pid=""
-cleanup() {
-  [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
-  xvfb_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
+need Xvfb xdotool
+start_work starduel-pads
 
 # The game's half of the play: the controllers' moves, each DELAY ms after
 # the one before, waiting where a screen has to be there first. Keys typed
@@ -132,61 +118,23 @@ for row in "2||STARDUEL_PAD_SCRIPT names no pad script" \
 done
 echo "ok: no script, an unreadable one and a bad line each end the test window at once"
 
-if ! xvfb_start "$work" "$kWait"; then
-  cat "$work/xvfb.log"
-  fail "$xvfb_error"
-fi
+start_x
 echo "ok: Xvfb on $DISPLAY (attempt $xvfb_attempt)"
 
-run="$work/run"
-if ! mkdir -p "$run" || ! cp -R "$DATA/." "$run/"; then
-  fail "cannot copy the data folder"
-fi
-# Only the virtual controllers count: one plugged into the machine stays out.
-(cd "$run" && STARDUEL_PAD_SCRIPT="$work/pads.txt" \
-  SDL_GAMECONTROLLER_IGNORE_DEVICES_EXCEPT=0x5344/0x7061 \
-  exec "$STARDUEL" --data "$run" >"$work/game.out" 2>"$work/game.err") &
-game_pid=$!
-
 # The script waits for the focus, which a window manager would give; there
-# is none, so it is set as a click into the window would.
-deadline=$((SECONDS + kWait))
-window=""
-until [ -n "$window" ]; do
-  kill -0 "$game_pid" 2>/dev/null || fail "the game ended early: $(cat "$work/game.err")"
-  [ "$SECONDS" -ge "$deadline" ] && fail "no window appeared within $kWait s"
-  window=$(timeout 10 xdotool search --onlyvisible --name '^Starduel' 2>/dev/null | head -n 1)
-  [ -n "$window" ] || sleep 0.1
-done
-timeout 10 xdotool windowfocus --sync "$window" >/dev/null 2>&1 ||
-  fail "the window did not take the keyboard focus"
+# is none, so wait_window sets it as a click into the window would. Any
+# title that begins with Starduel is the window's.
+new_run run
+# Only the virtual controllers count: one plugged into the machine stays out.
+STARDUEL_PAD_SCRIPT="$work/pads.txt" SDL_GAMECONTROLLER_IGNORE_DEVICES_EXCEPT=0x5344/0x7061 \
+  start_game "$run_dir"
+wait_window '^Starduel'
 echo "ok: the window is shown and has the focus"
 
-deadline=$((SECONDS + kGame))
-while kill -0 "$game_pid" 2>/dev/null; do
-  if [ "$SECONDS" -ge "$deadline" ]; then
-    echo "standard output:"
-    cat "$work/game.out"
-    fail "the game did not reach EXIT within $kGame s"
-  fi
-  sleep 0.2
-done
-wait "$game_pid"
-status=$?
-game_pid=""
-[ "$status" -eq 0 ] || {
-  cat "$work/game.err"
-  fail "exit status $status, expected 0"
-}
+wait_game "$kGame" "reach EXIT"
+expect_clean_end "$run_dir" "played to EXIT with the controllers alone" 3
 
-expected_log 3 "$work/expected.log"
-cmp -s "$run/SHIPS.LOG" "$work/expected.log" || {
-  od -c "$run/SHIPS.LOG" | head -n 30
-  fail "SHIPS.LOG is not that of three title-menu visits"
-}
-echo "ok: played to EXIT with the controllers alone: exit 0, complete log (3 title-menu visits)"
-
-grep '^controller ' "$work/game.out" >"$work/said.txt"
+grep '^controller ' "$run_dir.out" >"$work/said.txt"
 printf '%s\n' "controller connected: Virtual pad 1, first pilot" \
   "controller connected: Virtual pad 2, second pilot" \
   "controller connected: Virtual pad 3, no free pilot" \
