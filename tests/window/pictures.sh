@@ -25,9 +25,11 @@ geometry() {
   echo "$((x1 - x0 + 1))x$((y1 - y0 + 1))+$x0+$y0"
 }
 
-# number TEXT: TEXT if it is a count, else a count larger than any picture.
+# number TEXT: TEXT if it is a count, else "unmeasured", which no numeric
+# test accepts: a picture that could not be measured meets no bound, the
+# lower ones included.
 number() {
-  if [[ "$1" =~ ^[0-9]+$ ]]; then echo "$1"; else echo 999999; fi
+  if [[ "$1" =~ ^[0-9]+$ ]]; then echo "$1"; else echo unmeasured; fi
 }
 
 # mismatch A B [RECT...]: the pixels of two 320 by 200 pictures that differ
@@ -64,7 +66,7 @@ lit_within() {
   while [ $# -ge 4 ]; do
     count=$(lit "$picture" "$2")
     why+=" $1 $count,"
-    if [ "$count" -lt "$3" ] || { [ "$4" != - ] && [ "$count" -gt "$4" ]; }; then status=1; fi
+    [ "$count" -ge "$3" ] 2>/dev/null && { [ "$4" = - ] || [ "$count" -le "$4" ]; } || status=1
     shift 4
   done
   why=${why%,}
