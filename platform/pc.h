@@ -1,8 +1,8 @@
 // The services the game needs of the PC it was written for: video BIOS and
 // VGA memory, the keyboard interrupt path and the BIOS key-stroke queue, the
 // BIOS tick count, DOS memory blocks and files, the console and program exit.
-// Every other folder reaches the machine only through this header; a backend
-// (a window, the headless runner) implements it.
+// Every other folder reaches the machine only through this header; the
+// emulated PC (platform/emu/) implements it, once for every host.
 #pragma once
 
 #include <cstddef>
