@@ -25,29 +25,32 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 
-// Where the window's two threads meet. Everything that crosses is here, and
-// all of it under `lock`; `signal` is the program thread's one wake-up.
+// Where the window's two threads meet: everything that crosses is here.
 //
-// | member            | written by                         | read by                     |
-// |-------------------|------------------------------------|-----------------------------|
-// | wakeEvent, start  | main, before the program starts    | both, unchanged afterwards  |
-// | display           | program: mode, colours, frames     | main: WINDOW_TakeDisplay    |
-// | wakePending       | program: sets it, posting the wake | main: clears it on taking it |
-// | paused, pauseSince, pausedTotal | main: WINDOW_SetPaused, WINDOW_RequestQuit | program: its
-// clock, its waits | | quit              | main: WINDOW_RequestQuit           | program: quitAsked,
-// waits   | | ended, exitCalled, status | program, as the run ends   | main: WINDOW_ProgramEnded |
+// | member                | written by               | read by                   | lock   |
+// |-----------------------|--------------------------|---------------------------|--------|
+// | wakeEvent, start      | main, before the program | both                      | none * |
+// | display               | program: Publish (mode,  | main: WINDOW_TakeDisplay  | lock   |
+// |                       | colours, frames)         |                           |        |
+// | wakePending           | program: PostWake        | main: WINDOW_WakeHandled  | lock   |
+// | paused, pauseSince,   | main: WINDOW_SetPaused,  | program: Now, SleepUntil, | lock   |
+// | pausedTotal           | WINDOW_RequestQuit       | WaitWhilePaused           |        |
+// | quit                  | main: WINDOW_RequestQuit | program: QuitAsked, waits | lock   |
+// | ended, exitCalled     | program: Ended           | main: WINDOW_ProgramEnded | lock   |
+// | (a key stroke queued) | main: BIOS, WakeForKey   | program: WaitForKey       | lock   |
+// * fixed before the program's thread starts.
 //
-// The program's thread waits on `signal` while paused and while it waits
-// for a key stroke; the main thread notifies it on a pause's end, a key
-// stroke queued and its request to end. The main thread's wake-up is the SDL
+// `signal` is the program thread's one wake-up: it waits on it while paused
+// and for a key stroke, and the main thread notifies it at a pause's end, a
+// queued stroke and its request to end. The main thread's wake-up is the SDL
 // event `wakeEvent`, posted on a new display and at the end of the run.
 //
-// Key bytes reach the PC through the emulated keyboard (platform/emu/
-// keyboard.h, key_sources.h): the main thread delivers them as interrupts
-// under the keyboard's own lock, the program's handler or the BIOS routine
-// takes them there, and a queued stroke rings the notifier (WakeForKey).
-// The keyboard's lock is never taken while waiting for `lock`'s holder,
-// and `lock` is never taken under it: the notifier runs after it is let go.
+// Key bytes themselves reach the PC through the emulated keyboard
+// (platform/emu/keyboard.h, key_sources.h): the main thread delivers them
+// as interrupts under the keyboard's own lock, where the program's handler
+// or the BIOS routine takes them. `lock` may be held while the keyboard's
+// lock is taken (WaitForKey asks the queue), never the other way round:
+// the BIOS calls WakeForKey after it has let go of its lock.
 struct Bridge {
   std::mutex lock;
   std::condition_variable signal;
