@@ -7,6 +7,7 @@
 #include "gfx/sprite.h"
 #include "gfx/vga.h"
 #include "input/kbd.h"
+#include "shell/settings.h"
 #include "shell/ui.h"
 
 namespace {
@@ -104,6 +105,7 @@ std::uint16_t UI_EditNumber(std::uint16_t initial, std::int16_t x, std::int16_t 
 
 void UI_EnterNames() {
   for (std::size_t i = 0; i < Players.size(); ++i) {
+    SHELL_Show(Screen::Names, static_cast<std::uint8_t>(i));
     SPR_Clear();
     const std::string prompt = "Enter Player " + std::to_string(i + 1) + " Name";
     VGA_DrawTextShaded(55, 60, prompt, 105);

@@ -32,16 +32,19 @@ void SHELL_StartUp() {
 void SHELL_MenuLoop() {
   do {
     MATCH_Reset();
+    SHELL_Show(Screen::Title);
     MenuChoice = UI_TitleMenu(92, 70, MenuItems, kMenuLast, MenuChoice);
     switch (static_cast<MenuItem>(MenuChoice)) {
       case MenuItem::QuickMatch:
         UI_EnterNames();
+        SHELL_Show(Screen::Match);
         MATCH_Run();
         break;
       case MenuItem::CustomMatch:
         UI_EnterNames();
         UI_SelectWeapon(Players[0]);
         UI_SelectWeapon(Players[1]);
+        SHELL_Show(Screen::Match);
         MATCH_Run();
         break;
       case MenuItem::Retrace:
@@ -52,7 +55,10 @@ void SHELL_MenuLoop() {
         TimerOption = TimerOption == 0 ? 1 : 0;
         SHELL_SetOptionLabel(MenuItem::Timer);
         break;
-      case MenuItem::Stars: UI_StarCount(); break;
+      case MenuItem::Stars:
+        SHELL_Show(Screen::StarCount);
+        UI_StarCount();
+        break;
       case MenuItem::Exit: break;
     }
   } while (MenuChoice != MenuIndex(MenuItem::Exit));
@@ -98,6 +104,7 @@ int SHELL_Main() {
     SHELL_MenuLoop();
   } catch (const PC_HostQuit&) {
   }
+  SHELL_Show(Screen::ShutDown);
   SHELL_ShutDown();
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "gfx/text.h"
 #include "gfx/vga.h"
 #include "input/kbd.h"
+#include "shell/settings.h"
 #include "shell/ui.h"
 
 const WeaponSpec SuperLaser = {Text<15>("SUPER LASER"), 0, 0, 1};
@@ -116,6 +117,7 @@ void ApplyHiddenRule() {
 }  // namespace
 
 void UI_SelectWeapon(Player& player) {
+  SHELL_Show(Screen::Weapons, static_cast<std::uint8_t>(&player == &Players[1] ? 1 : 0));
   const std::string title =
       std::string(player.name.View()) + " SELECT YOUR WEAPON AND SHIELD LEVEL";
   std::uint8_t row = 0;

@@ -12,14 +12,22 @@ const std::array<Text<30>, kMenuLast + 1> kMenuItemsAtStart = {
 };
 }  // namespace
 
+Screen ScreenShown = Screen::StartUp;
+std::uint8_t ScreenPlayer = 0;
 std::uint16_t StarCount = kStarCountAtStart;
 std::uint8_t MenuChoice = 0;
 std::array<Text<30>, kMenuLast + 1> MenuItems = kMenuItemsAtStart;
 
 void SHELL_ResetSettings() {
+  SHELL_Show(Screen::StartUp);
   StarCount = kStarCountAtStart;
   MenuChoice = 0;
   MenuItems = kMenuItemsAtStart;
+}
+
+void SHELL_Show(Screen screen, std::uint8_t player) {
+  ScreenShown = screen;
+  ScreenPlayer = player;
 }
 
 void SHELL_SetOptionLabel(MenuItem item) {

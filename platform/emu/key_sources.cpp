@@ -3,6 +3,7 @@
 #include "platform/emu/key_sources.h"
 
 #include <array>
+#include <mutex>
 
 namespace {
 constexpr std::size_t kKeySlots = 256;  // make codes 0..0x7F, plain and grey
@@ -13,6 +14,7 @@ struct KeySources {
   std::array<EMU_KeySource, kKeySlots> repeater{};  // meaningful while total > 0
 };
 KeySources sources;
+std::mutex sourcesLock;  // taken before the keyboard's own lock, never after it
 
 std::size_t SlotOf(EMU_Key key) { return (key.make & 0x7FU) | (key.grey ? 0x80U : 0U); }
 
@@ -50,6 +52,7 @@ EMU_Key KeyOfSlot(std::size_t slot) {
 }  // namespace
 
 bool EMU_SourceKey(EMU_KeySource source, EMU_Key key, bool down) {
+  const std::lock_guard lock(sourcesLock);
   const std::size_t s = IndexOf(source);
   const std::size_t slot = SlotOf(key);
   if (!down) return sources.holds[s][slot] > 0 && LetGo(s, key, 1);
@@ -62,6 +65,7 @@ bool EMU_SourceKey(EMU_KeySource source, EMU_Key key, bool down) {
 }
 
 bool EMU_SourceRepeat(EMU_KeySource source, EMU_Key key) {
+  const std::lock_guard lock(sourcesLock);
   const std::size_t slot = SlotOf(key);
   if (sources.holds[IndexOf(source)][slot] == 0 || sources.repeater[slot] != source) return false;
   EMU_KeyEvent(key, true);
@@ -69,6 +73,7 @@ bool EMU_SourceRepeat(EMU_KeySource source, EMU_Key key) {
 }
 
 void EMU_SourceReleaseAll(EMU_KeySource source) {
+  const std::lock_guard lock(sourcesLock);
   const std::size_t s = IndexOf(source);
   for (std::size_t slot = 0; slot < kKeySlots; ++slot) {
     if (sources.holds[s][slot] > 0) LetGo(s, KeyOfSlot(slot), sources.holds[s][slot]);
@@ -76,7 +81,11 @@ void EMU_SourceReleaseAll(EMU_KeySource source) {
 }
 
 bool EMU_SourceHolds(EMU_KeySource source, EMU_Key key) {
+  const std::lock_guard lock(sourcesLock);
   return sources.holds[IndexOf(source)][SlotOf(key)] > 0;
 }
 
-void EMU_ResetKeySources() { sources = KeySources{}; }
+void EMU_ResetKeySources() {
+  const std::lock_guard lock(sourcesLock);
+  sources = KeySources{};
+}

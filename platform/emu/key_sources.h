@@ -1,17 +1,27 @@
 // One PC keyboard fed by several hosts' inputs at once: the host keyboard
 // and the game controllers. Each source holds PC keys; a key is down while
 // any source holds it, so its make goes out when the first source presses
-// it and its break only when the last one lets go. Only backends include
-// this header; its calls come from the one thread that reads the host's
-// input.
+// it and its break only when the last one lets go. Only backends and the
+// computer pilot include this header. The host's input thread and the
+// program's thread (the computer pilots, at frame boundaries) may both call
+// it: one lock keeps the counts, and it is held while the key's bytes go
+// out, so the bytes of two sources never interleave.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/emu/keyboard.h"
 
-enum class EMU_KeySource : std::uint8_t { Keyboard, FirstPad, SecondPad };
-constexpr std::size_t kEMU_KeySources = 3;
+// The computer sources are the computer pilots of the first and the second
+// player.
+enum class EMU_KeySource : std::uint8_t {
+  Keyboard,
+  FirstPad,
+  SecondPad,
+  FirstComputer,
+  SecondComputer
+};
+constexpr std::size_t kEMU_KeySources = 5;
 
 // Presses (down) or lets go of the key for the source; a source may hold a
 // key more than once (two of its controls on one key) and then lets go as

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "pilot/pilot.h"
 #include "platform/emu/memory.h"
 #include "platform/headless/run.h"
 #include "platform/host/png.h"
@@ -151,11 +152,15 @@ int HL_Run(const HL_Options& options, const std::function<int()>& program) {
   runner.script.frames = options.frames;
   runner.script.frameMicroseconds = options.frameMicroseconds;
   runner.script.atFrame = RecordFrame;
-  runner.script.afterStep = options.onFrame;
+  runner.script.afterStep = [&options](std::uint32_t frame) {
+    if (options.onFrame) options.onFrame(frame);
+    PILOT_Frame();  // the computer pilots press their keys as the script's events come
+  };
   EMU_Host host = EMU_ScriptedHost(&runner.script);
   host.console = WriteConsole;
   // A fresh machine, and the program as a fresh load of it finds itself.
   EMU_PowerOn(host, options.memory);
+  PILOT_Start(options.pilots);
   if (!OpenOutputs(options)) return kExitOutput;
   std::string previousDir;
   if (!options.dataDir.empty()) {

@@ -16,7 +16,8 @@ constexpr const char* kUsage =
     "usage: starduel-headless [--data DIR] [--script FILE] [--frames N] [--memory BYTES]\n"
     "                         [--frame-us N] [--dump DIR] [--dump-format png|raw]\n"
     "                         [--dump-frames LIST] [--hashes FILE] [--state FILE]\n"
-    "                         [--state-frames LIST]\n";
+    "                         [--state-frames LIST] [--computer 1|2|both]\n"
+    "                         [--level N|N,M] [--pilot-seed N]\n";
 
 int Usage(const std::string& message) {
   std::fprintf(stderr, "starduel-headless: %s\n%s", message.c_str(), kUsage);
@@ -67,6 +68,12 @@ int main(int argc, char** argv) {
     } else if (flag == "--state-frames") {
       options.stateFrames = EMU_ParseFrameList(value);
       ok = options.stateFrames.has_value();
+    } else if (flag == "--computer") {
+      ok = PILOT_ParseComputer(value, &options.pilots);
+    } else if (flag == "--level") {
+      ok = PILOT_ParseLevel(value, &options.pilots);
+    } else if (flag == "--pilot-seed") {
+      ok = PILOT_ParseSeed(value, &options.pilots);
     } else {
       return Usage("unknown option " + flag);
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pilot/pilot.h"
 #include "platform/emu/scripted.h"
 
 // The emulated free conventional memory a run starts with by default.
@@ -29,6 +30,9 @@ struct HL_Options {
   // Called for every presented frame after its outputs are written and
   // before its events are delivered.
   std::function<void(std::uint32_t frame)> onFrame;
+  // The computer pilots, which look at each frame after onFrame and press
+  // their keys before the frame's events are delivered.
+  PILOT_Options pilots;
 };
 
 constexpr int kExitFailed = 1;  // the program stopped on an exception it did not catch
