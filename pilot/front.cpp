@@ -13,6 +13,9 @@ constexpr std::string_view kName = "COMPUTER";
 constexpr std::uint8_t kNameLimit = 10;     // the box's capacity: so many backspaces clear it
 constexpr std::uint32_t kFinishTicks = 55;  // about 3 s between the end and Esc
 constexpr std::uint8_t kStandardWeapon[2] = {6, 0};  // the rows a reset installs
+// Frames a pilot looks at a new screen before its first key: the keys of
+// the screen before are let go by then.
+constexpr std::uint8_t kLookFrames = 15;
 
 EMU_Key KeyNamed(std::string_view name) {
   const PcKey& key = *KEYS_ByName(name);
@@ -83,6 +86,10 @@ void QueueWeapon(Pilot& pilot) {
 // One key of the queue at a time: down for the level's typing frames, then
 // up as long.
 void Type(Pilot& pilot) {
+  if (pilot.lookFrames > 0) {
+    --pilot.lookFrames;
+    return;
+  }
   if (pilot.tapNext >= pilot.tapCount) return;
   const std::uint8_t frames = pilot.level->typingFrames;
   PILOT_Want(pilot.hands, Hand::Typed) = pilot.tapFrames < frames;
@@ -116,6 +123,7 @@ void Arrive(Pilot& pilot, const Sight& now) {
   pilot.tapCount = 0;
   pilot.tapNext = 0;
   pilot.tapFrames = 0;
+  pilot.lookFrames = kLookFrames;
   pilot.finishSeen = false;
   pilot.hands.wanted = {};  // nothing held from the screen before
   const bool mine = now.screenPlayer == pilot.index;

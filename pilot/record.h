@@ -22,7 +22,8 @@ struct Pilot {
   std::array<EMU_Key, 24> taps{};
   std::uint8_t tapCount = 0;
   std::uint8_t tapNext = 0;
-  std::uint8_t tapFrames = 0;  // frames the current key has been down, then up
+  std::uint8_t tapFrames = 0;   // frames the current key has been down, then up
+  std::uint8_t lookFrames = 0;  // frames still to look before typing
   bool finishSeen = false;
   std::uint32_t finishTicks = 0;
   // The duel: its own moves of the last frames (a pilot knows which keys
