@@ -4,6 +4,7 @@
 #include "platform/emu/key_sources.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 #include <vector>
 
 #include "base/scancodes.h"
@@ -109,3 +110,33 @@ TEST(PadPush, TheDeadZonePressesFromAQuarterAndLetsGoBelowThreeSixteenths) {
   }
 }
 }  // namespace
+
+// The window's input thread and the program's thread (a computer pilot)
+// press the same key at once: every make is followed by its break, whole
+// (no prefix of one key between the bytes of another), and nothing stays
+// held.
+TEST_F(KeySources, TwoThreadsPressingTheSameKeyKeepItsBytesWhole) {
+  constexpr int kPresses = 20000;
+  const auto press = [](EMU_KeySource source) {
+    for (int i = 0; i < kPresses; ++i) {
+      EMU_SourceKey(source, kUp, true);
+      EMU_SourceKey(source, kUp, false);
+    }
+  };
+  std::thread keyboard(press, kKeyboard);
+  std::thread pilot(press, EMU_KeySource::SecondComputer);
+  keyboard.join();
+  pilot.join();
+  const std::vector<std::uint8_t> bytes = TakeBytes();
+  ASSERT_EQ(bytes.size() % 4, 0U);
+  ASSERT_GE(bytes.size(), 4U);
+  for (std::size_t i = 0; i < bytes.size(); i += 4) {
+    ASSERT_EQ(bytes[i], 0xE0);
+    ASSERT_EQ(bytes[i + 1], 0x48) << "at byte " << i;
+    ASSERT_EQ(bytes[i + 2], 0xE0);
+    ASSERT_EQ(bytes[i + 3], 0xC8) << "at byte " << i;
+  }
+  EXPECT_FALSE(EMU_SourceHolds(kKeyboard, kUp));
+  EXPECT_FALSE(EMU_SourceHolds(EMU_KeySource::SecondComputer, kUp));
+  EXPECT_TRUE(EMU_SourceKey(kPad, kUp, true)) << "the key is up: a new press goes out";
+}
