@@ -1,9 +1,10 @@
 // The page's options, from the query of its address: speed=display|unlimited|N
 // as the window's --speed, the computer pilots (computer, level, seed) as the
 // window's --computer, --level and --pilot-seed, and for tests the runner's
-// key script with its frames and frame time, and its emulated free memory. Every other option is
-// left alone: links shared through other sites carry their own (a click id,
-// a campaign's name), and those must not keep the game from starting.
+// key script with its frames and frame time, and its emulated free memory.
+// Every other option is left alone: links shared through other sites carry
+// their own (a click id, a campaign's name), and those must not keep the
+// game from starting.
 #include <algorithm>
 #include <array>
 #include <charconv>

@@ -57,8 +57,8 @@ struct WEB_Options {
 // Parses the query of the page's address ("speed=unlimited",
 // "computer=2&level=3&seed=N", "script=<key script>&frames=N&frame-us=N",
 // "memory=BYTES", with %-escapes and + for a blank); every other option is
-// ignored, whatever its value. On a bad value of one of these returns nothing and sets error to a
-// message naming it.
+// ignored, whatever its value. On a bad value of one of these returns
+// nothing and sets error to a message naming it.
 std::optional<WEB_Options> WEB_ParseOptions(std::string_view query, std::string* error);
 
 // ---- the machine (machine.cpp) ---------------------------------------------------
