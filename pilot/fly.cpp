@@ -11,7 +11,6 @@
 namespace {
 constexpr std::int32_t kTopY = 4;
 constexpr std::int32_t kBottomY = 180;
-constexpr std::int32_t kMuzzleY = 4;  // shots leave 4 below the ship's top
 constexpr std::int32_t kShipSize = 16;
 constexpr std::int32_t kStrikeReach = 7;  // a shot strikes within 7 rows of the ship's top
 constexpr std::uint32_t kAimFrames = 70;  // a new aim at least once a second

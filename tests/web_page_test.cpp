@@ -30,6 +30,10 @@ TEST(WebOptions, AcceptsAndRefusesQueries) {
       {"script=10+tap+Bogus", "script line 1: unknown key 'Bogus'"},
       {"script=5%20tap%2", "bad escape in the value of script"},
       {"script=%zz", "bad escape in the value of script"},
+      {"computer=2&level=3&seed=12", nullptr},
+      {"computer=3", "bad value '3' for computer"},
+      {"level=1,4", "bad value '1,4' for level"},
+      {"seed=-1", "bad value '-1' for seed"},
   };
   for (const OptionCase& c : cases) {
     std::string error;
@@ -73,6 +77,14 @@ TEST(WebOptions, ReadsThePaceAndTheScriptedRun) {
   ASSERT_TRUE(options);
   EXPECT_EQ(options->memory, 4000U);
   EXPECT_FALSE(options->scripted);
+
+  // The computer pilots, as the window's --computer, --level and --pilot-seed.
+  options = WEB_ParseOptions("computer=both&level=3%2C1&seed=18446744073709551615", &error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_EQ(options->pilots.flies, (std::array<bool, 2>{true, true}));
+  EXPECT_EQ(options->pilots.level, (std::array<std::uint8_t, 2>{3, 1}));
+  EXPECT_EQ(options->pilots.seed, 18446744073709551615U);
+  EXPECT_EQ(WEB_ParseOptions("", &error)->pilots.flies, (std::array<bool, 2>{false, false}));
 
   options = WEB_ParseOptions("script=", &error);
   ASSERT_TRUE(options);

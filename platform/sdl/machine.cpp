@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include "pilot/pilot.h"
 #include "platform/emu/keyboard.h"
 #include "platform/emu/machine.h"
 #include "platform/emu/memory.h"
@@ -38,6 +39,7 @@ using Clock = std::chrono::steady_clock;
 // | quit                  | main: WINDOW_RequestQuit | program: QuitAsked, waits | lock   |
 // | ended, exitCalled     | program: Ended           | main: WINDOW_ProgramEnded | lock   |
 // | (a key stroke queued) | main: BIOS, WakeForKey   | program: WaitForKey       | lock   |
+// |                       | program: a pilot's keys  |                           |        |
 // * fixed before the program's thread starts.
 //
 // `signal` is the program thread's one wake-up: it waits on it while paused
@@ -48,9 +50,13 @@ using Clock = std::chrono::steady_clock;
 // Key bytes themselves reach the PC through the emulated keyboard
 // (platform/emu/keyboard.h, key_sources.h): the main thread delivers them
 // as interrupts under the keyboard's own lock, where the program's handler
-// or the BIOS routine takes them. `lock` may be held while the keyboard's
-// lock is taken (WaitForKey asks the queue), never the other way round:
-// the BIOS calls WakeForKey after it has let go of its lock.
+// or the BIOS routine takes them. The computer pilots press theirs from the
+// program's thread, in FrameWritten, through the same key sources, whose
+// lock keeps their counts and the keyboard's bytes whole against the main
+// thread's; a stroke they queue calls WakeForKey as the main thread's do.
+// `lock` may be held while the keyboard's lock is taken (WaitForKey asks
+// the queue), never the other way round: the BIOS calls WakeForKey after
+// it has let go of its lock.
 struct Bridge {
   std::mutex lock;
   std::condition_variable signal;
@@ -168,9 +174,12 @@ void WaitWhilePaused() {
   bridge.signal.wait(lock, [] { return !bridge.paused || bridge.quit; });
 }
 
+// The computer pilots look at the frame once it is on its way to the main
+// thread, and hold their keys for the next one.
 void FrameWritten(std::uint32_t) {
   WINDOW_NoteFrame();
   Publish();
+  PILOT_Frame();
 }
 
 // Once the request to end has been delivered no key can be expected any
@@ -206,7 +215,8 @@ void Ended(bool exitCalled) {
 
 // ---- the main thread's side ---------------------------------------------------
 
-void WINDOW_StartMachine(std::uint32_t wakeEvent, HOST_PaceMode mode, std::uint32_t rate) {
+void WINDOW_StartMachine(std::uint32_t wakeEvent, HOST_PaceMode mode, std::uint32_t rate,
+                         const PILOT_Options& pilots) {
   bridge.wakeEvent = wakeEvent;
   pace = HOST_Pace{};
   pace.mode = mode;
@@ -222,6 +232,7 @@ void WINDOW_StartMachine(std::uint32_t wakeEvent, HOST_PaceMode mode, std::uint3
                       .quitAsked = QuitAsked,
                       .console = WriteConsole};
   EMU_PowerOn(host, kDefaultFreeMemory);
+  PILOT_Start(pilots);
   HOST_ResetPads();
   EMU_SetKeyStrokeNotifier(WakeForKey);
   bridge.start = Clock::now();

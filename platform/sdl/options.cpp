@@ -1,16 +1,18 @@
 // The window's command line: the folder the emulated PC runs in, its pace,
-// full screen and the keyboard grab. These are the host's options; the game
-// has none.
+// full screen, the keyboard grab and the computer pilots. These are the
+// host's options; the game has none.
 #include <cstdio>
-#include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/sdl/window.h"
 
 namespace {
 constexpr const char* kUsage =
     "usage: starduel [--data DIR] [--speed display|unlimited|N] [--fullscreen]\n"
-    "                [--no-grab] [--help]\n"
+    "                [--no-grab] [--computer 1|2|both] [--level N|N,M]\n"
+    "                [--pilot-seed N] [--help]\n"
     "\n"
     "Starts the game in a window. It runs in the user's folder\n"
     "$XDG_DATA_HOME/starduel (~/.local/share/starduel), made when missing, and\n"
@@ -26,6 +28,14 @@ constexpr const char* kUsage =
     "  --speed N          at most N frames a second (1 to 100000)\n"
     "  --fullscreen       starts in full screen (F11 toggles it)\n"
     "  --no-grab          leaves the desktop's shortcuts to the desktop during a match\n"
+    "  --computer WHO     the computer flies the first pilot (1), the second (2) or\n"
+    "                     both (both): it types its own name, picks its own weapon,\n"
+    "                     and two computers leave a finished match by themselves\n"
+    "  --level N          how well the computer flies, 1 (beatable by anyone) to 3\n"
+    "                     (the default 2); N,M for the first and the second pilot\n"
+    "  --pilot-seed N     the computer's own random choices; without it one is\n"
+    "                     drawn and printed at the start, so that a run can be\n"
+    "                     played again\n"
     "  --help             shows this text\n"
     "\n"
     "In the window: Pause pauses and goes on, F11 toggles full screen, F12 saves a\n"
@@ -34,6 +44,30 @@ constexpr const char* kUsage =
 int Refuse(const std::string& problem) {
   std::fprintf(stderr, "starduel: %s\n%s", problem.c_str(), kUsage);
   return 2;
+}
+
+// The value of the option `name` when arg is that option, as "NAME VALUE"
+// (moving i past the value) or "NAME=VALUE"; null when the value is
+// missing. Nothing when arg is another option.
+std::optional<const char*> ValueOf(const std::string& arg, std::string_view name, int argc,
+                                   const char* const* argv, int* i) {
+  if (arg == name) return *i + 1 < argc ? argv[++*i] : nullptr;
+  if (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 &&
+      arg[name.size()] == '=') {
+    return argv[*i] + name.size() + 1;
+  }
+  return std::nullopt;
+}
+
+// A value the option's parser does not take, or none at all.
+int BadValue(std::string_view name, const char* value) {
+  if (value == nullptr) return Refuse(std::string(name) + " needs a value");
+  return Refuse("bad value for " + std::string(name) + ": " + value);
+}
+
+bool Takes(bool (*parse)(std::string_view, PILOT_Options*), const char* value,
+           PILOT_Options* pilots) {
+  return value != nullptr && parse(value, pilots);
 }
 }  // namespace
 
@@ -48,17 +82,22 @@ std::optional<int> WINDOW_ParseOptions(int argc, const char* const* argv, WINDOW
       options->fullscreen = true;
     } else if (arg == "--no-grab") {
       options->grab = false;
-    } else if (arg == "--data" || arg.rfind("--data=", 0) == 0) {
-      const bool joined = arg != "--data";
-      if (!joined && i + 1 >= argc) return Refuse("--data needs a folder");
-      options->dataDir = joined ? arg.substr(std::strlen("--data=")) : argv[++i];
-      if (options->dataDir.empty()) return Refuse("--data needs a folder");
-    } else if (arg == "--speed" || arg.rfind("--speed=", 0) == 0) {
-      const bool joined = arg != "--speed";
-      if (!joined && i + 1 >= argc) return Refuse("--speed needs a value");
-      const char* value = joined ? argv[i] + std::strlen("--speed=") : argv[++i];
-      if (!HOST_ParseSpeed(value, &options->pace, &options->rate))
-        return Refuse(std::string("bad value for --speed: ") + value);
+    } else if (const auto data = ValueOf(arg, "--data", argc, argv, &i)) {
+      if (*data == nullptr || **data == '\0') return Refuse("--data needs a folder");
+      options->dataDir = *data;
+    } else if (const auto speed = ValueOf(arg, "--speed", argc, argv, &i)) {
+      if (*speed == nullptr || !HOST_ParseSpeed(*speed, &options->pace, &options->rate)) {
+        return BadValue("--speed", *speed);
+      }
+    } else if (const auto computer = ValueOf(arg, "--computer", argc, argv, &i)) {
+      if (!Takes(PILOT_ParseComputer, *computer, &options->pilots)) {
+        return BadValue("--computer", *computer);
+      }
+    } else if (const auto level = ValueOf(arg, "--level", argc, argv, &i)) {
+      if (!Takes(PILOT_ParseLevel, *level, &options->pilots)) return BadValue("--level", *level);
+    } else if (const auto seed = ValueOf(arg, "--pilot-seed", argc, argv, &i)) {
+      if (!Takes(PILOT_ParseSeed, *seed, &options->pilots)) return BadValue("--pilot-seed", *seed);
+      options->pilotSeedGiven = true;
     } else {
       return Refuse("unknown option " + arg);
     }

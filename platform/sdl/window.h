@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "pilot/pilot.h"
 #include "platform/emu/keyboard.h"
 #include "platform/emu/vga.h"
 #include "platform/host/pace.h"
@@ -27,7 +28,9 @@ struct WINDOW_Options {
   HOST_PaceMode pace = HOST_PaceMode::Display;
   std::uint32_t rate = 0;  // frames a second, for HOST_PaceMode::Rate
   bool fullscreen = false;
-  bool grab = true;  // grab the keyboard during a match
+  bool grab = true;             // grab the keyboard during a match
+  PILOT_Options pilots;         // --computer, --level, --pilot-seed
+  bool pilotSeedGiven = false;  // else the pilots' seed is drawn at start
 };
 // Reads the options. When the program is to end at once (--help, or an
 // option it does not know, after saying so), returns the exit status.
@@ -49,8 +52,10 @@ struct WINDOW_Display {
 // ---- the emulated PC, called from the main thread (machine.cpp) ----------------
 // Puts the PC into its power-on state and starts its clocks. The PC posts an
 // SDL event of type wakeEvent when its display changes or the program ends.
-// Its display takes frames at the pace given.
-void WINDOW_StartMachine(std::uint32_t wakeEvent, HOST_PaceMode pace, std::uint32_t rate);
+// Its display takes frames at the pace given; the computer pilots fly as
+// the options say, from the first frame.
+void WINDOW_StartMachine(std::uint32_t wakeEvent, HOST_PaceMode pace, std::uint32_t rate,
+                         const PILOT_Options& pilots);
 // Runs the program on the calling thread; returns its exit status.
 int WINDOW_RunProgram();
 // True once WINDOW_RunProgram has returned.

@@ -12,6 +12,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <random>
 #include <system_error>
 #include <thread>
 
@@ -255,6 +257,27 @@ void RunHost() {
   }
 }
 
+// A seed of the host's randomness, 64 bits of it; a host that has none gives
+// the steady clock's count, which differs from run to run as well.
+std::uint64_t DrawSeed() {
+  try {
+    std::random_device device;
+    return (std::uint64_t{device()} << 32U) | device();
+  } catch (const std::exception&) {
+    return static_cast<std::uint64_t>(Clock::now().time_since_epoch().count());
+  }
+}
+
+// With a computer flying, the pilots' options go to standard output, their
+// seed drawn anew unless --pilot-seed gave it: each run can be played again.
+void AnnouncePilots(WINDOW_Options* options) {
+  const PILOT_Options& pilots = options->pilots;
+  if (!pilots.flies[0] && !pilots.flies[1]) return;
+  if (!options->pilotSeedGiven) options->pilots.seed = DrawSeed();
+  std::printf("starduel: %s\n", PILOT_Describe(pilots).c_str());
+  std::fflush(stdout);
+}
+
 // Something that ends the process with exit() while the program still runs
 // (the X library does so when the display goes away) must not run the static
 // destructors under the program's feet, where it could crash or wait forever
@@ -351,7 +374,8 @@ int WINDOW_Main(int argc, char** argv) {
     SDL_Quit();
     return 1;
   }
-  WINDOW_StartMachine(host.wakeEvent, host.options.pace, host.options.rate);
+  AnnouncePilots(&host.options);
+  WINDOW_StartMachine(host.wakeEvent, host.options.pace, host.options.rate, host.options.pilots);
   std::atexit(LeaveAtOnceWhileRunning);
   int status = 1;
   try {

@@ -49,6 +49,10 @@ mergeInto(LibraryManager.library, {
     if (Module.onStateLine) Module.onStateLine(UTF8ToString(line, length));
   },
 
+  WEB_Pilots: function (json, length) {
+    if (Module.onPilots) Module.onPilots(JSON.parse(UTF8ToString(json, length)));
+  },
+
   WEB_Ended: function (status) {
     if (Module.onEnded) Module.onEnded(status);
   },

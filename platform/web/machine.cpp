@@ -5,6 +5,8 @@
 // it; a program that never waits is still suspended every few milliseconds,
 // so that the page goes on drawing and taking keys. A scripted run is the
 // runner's: the virtual clock and key script of platform/emu/scripted.h.
+// The computer pilots look at every frame written, as in the window, and
+// in a scripted run once its clock has moved on, as in the runner.
 #include "platform/emu/machine.h"
 
 #include <array>
@@ -141,7 +143,10 @@ void DisplayChanged() {
   Changed();
 }
 
-void FrameWritten(std::uint32_t) { Changed(); }
+void FrameWritten(std::uint32_t) {
+  Changed();
+  PILOT_Frame();
+}
 
 // The page's timer wakes a key-stroke wait every few milliseconds.
 bool WaitForKey() {
@@ -183,9 +188,12 @@ EMU_RunEnd WEB_RunProgram(const WEB_Options& options) {
   machine = Machine{};
   machine.options = options;
   machine.options.script.atFrame = RecordScripted;
+  // The pilots press their keys as the script's events come, as the runner's.
+  machine.options.script.afterStep = [](std::uint32_t) { PILOT_Frame(); };
   machine.pace.mode = options.pace;
   machine.pace.rate = options.rate;
   EMU_PowerOn(HostOf(options), options.memory);
+  PILOT_Start(options.pilots);
   WEB_ResetPads();
   machine.start = WEB_Now();
   machine.lastYield = machine.start;

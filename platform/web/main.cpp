@@ -9,6 +9,18 @@ namespace {
 bool scripted = false;
 
 void Say(const std::string& text) { WEB_Console(text.data(), text.size()); }
+
+std::string Flag(bool value) { return value ? "true" : "false"; }
+
+// The pilots as the page shows them; the seed as text, which a JavaScript
+// number could not hold whole.
+void ShowPilots(const PILOT_Options& pilots) {
+  const std::string json = "{\"flies\":[" + Flag(pilots.flies[0]) + "," + Flag(pilots.flies[1]) +
+                           "],\"level\":[" + std::to_string(pilots.level[0]) + "," +
+                           std::to_string(pilots.level[1]) + "],\"seed\":\"" +
+                           std::to_string(pilots.seed) + "\"}";
+  WEB_Pilots(json.data(), json.size());
+}
 }  // namespace
 
 extern "C" int WEB_HostKey(const char* code, const char* key, int down) {
@@ -41,6 +53,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   scripted = options->scripted;
+  ShowPilots(options->pilots);
   const EMU_RunEnd end = WEB_RunProgram(*options);
   if (end.ending == EMU_Ending::Failed) {
     Say("starduel: the program stopped: " + end.message + "\n");

@@ -1,8 +1,10 @@
 // The page's options, from the query of its address: speed=display|unlimited|N
-// as the window's --speed, and for tests the runner's key script with its
-// frames and frame time, and its emulated free memory. Every other option is
-// left alone: links shared through other sites carry their own (a click id,
-// a campaign's name), and those must not keep the game from starting.
+// as the window's --speed, the computer pilots (computer, level, seed) as the
+// window's --computer, --level and --pilot-seed, and for tests the runner's
+// key script with its frames and frame time, and its emulated free memory.
+// Every other option is left alone: links shared through other sites carry
+// their own (a click id, a campaign's name), and those must not keep the
+// game from starting.
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -42,8 +44,8 @@ bool ParseCount(std::string_view text, std::uint32_t* value) {
   return error == std::errc() && end == text.data() + text.size() && !text.empty();
 }
 
-constexpr std::array<std::string_view, 5> kOwnOptions = {"speed", "frames", "frame-us", "memory",
-                                                         "script"};
+constexpr std::array<std::string_view, 8> kOwnOptions = {"speed",  "frames",   "frame-us", "memory",
+                                                         "script", "computer", "level",    "seed"};
 
 bool IsOwn(std::string_view name) {
   return std::find(kOwnOptions.begin(), kOwnOptions.end(), name) != kOwnOptions.end();
@@ -59,6 +61,12 @@ bool Apply(std::string_view name, const std::string& value, WEB_Options* options
     if (ParseCount(value, &options->script.frameMicroseconds)) return true;
   } else if (name == "memory") {
     if (ParseCount(value, &options->memory)) return true;
+  } else if (name == "computer") {
+    if (PILOT_ParseComputer(value, &options->pilots)) return true;
+  } else if (name == "level") {
+    if (PILOT_ParseLevel(value, &options->pilots)) return true;
+  } else if (name == "seed") {
+    if (PILOT_ParseSeed(value, &options->pilots)) return true;
   } else if (name == "script") {
     auto events = EMU_ParseScript(value, error);
     if (!events) return false;

@@ -1,7 +1,8 @@
 // The page around the program (platform/web): loads and checks the game's
 // files, draws its newest frame on each animation frame, forwards the keys,
 // focus and visibility, pauses, reads the game controllers, offers full
-// screen, and shows the program's text, its end, or why it could not start.
+// screen, starts the game against the computer, and shows the program's
+// text, its end, or why it could not start.
 // window.starduel is what the page's tests read.
 'use strict';
 
@@ -18,6 +19,9 @@
   const ended = document.getElementById('ended');
   const again = document.getElementById('again');
   const pauseButton = document.getElementById('pause');
+  const levelChoice = document.getElementById('level');
+  const pilotsNote = document.getElementById('pilots');
+  const humansButton = document.getElementById('humans');
 
   // How the picture is drawn (draw= in the page's address):
   // - css, the default: the 320 by 200 picture is the canvas itself, and
@@ -66,6 +70,7 @@
         ? Module.FS.readFile('/SHIPS.LOG', { encoding: 'utf8' }) : null;
     },
     drawMode,
+    pilots: null, // the computer pilots of the run, as the program read them
     // The picture as the page last drew it, before scaling.
     shown() { return Array.from(shownContext.getImageData(0, 0, kWidth, kHeight).data); },
   };
@@ -241,6 +246,53 @@
     document.getElementById('controls').hidden = true;
   }
 
+  // ---- the computer pilots ---------------------------------------------------
+
+  const kPilotNames = ['the first pilot (left, the cursor keys)', 'the second pilot (right, W A S D)'];
+
+  // The address with a computer but no seed gets one of the page's own
+  // randomness, put into the address too, so that a reload, or the address
+  // passed on, plays the same run again.
+  function withPilotSeed(search) {
+    const params = new URLSearchParams(search);
+    if (!params.has('computer') || params.has('seed')) return search;
+    const words = new Uint32Array(2);
+    window.crypto.getRandomValues(words);
+    const seed = ((BigInt(words[0]) << 32n) | BigInt(words[1])).toString();
+    const query = search.replace(/^\?/, '');
+    const seeded = '?' + (query ? query + '&' : '') + 'seed=' + seed;
+    history.replaceState(null, '', location.pathname + seeded + location.hash);
+    return seeded;
+  }
+
+  // The page again with the computer pilots named (none: two players at the
+  // keyboard) and a fresh seed; the address's other options stay.
+  function restartWith(computer) {
+    const params = new URLSearchParams(location.search);
+    for (const name of ['computer', 'level', 'seed']) params.delete(name);
+    if (computer) {
+      params.set('computer', computer.who);
+      params.set('level', computer.level);
+    }
+    const query = params.toString();
+    location.assign(location.pathname + (query ? '?' + query : ''));
+  }
+
+  // Which pilots the computer flies, at which level, with which seed.
+  function showPilots(pilots) {
+    starduel.pilots = pilots;
+    const flown = [0, 1].filter((i) => pilots.flies[i]);
+    humansButton.hidden = flown.length === 0;
+    pilotsNote.hidden = flown.length === 0;
+    if (flown.length === 0) return;
+    const levels = flown.map((i) => pilots.level[i]);
+    const who = flown.length === 2 ? 'both pilots' : kPilotNames[flown[0]];
+    const level = flown.length === 2 && levels[0] !== levels[1]
+      ? `levels ${levels[0]} and ${levels[1]}` : `level ${levels[0]}`;
+    pilotsNote.textContent = `The computer flies ${who}, ${level}; seed ${pilots.seed}.`;
+    levelChoice.value = String(levels[flown.length - 1]);
+  }
+
   window.addEventListener('keydown', (e) => onKey(e, true));
   window.addEventListener('keyup', (e) => onKey(e, false));
   window.addEventListener('blur', () => onFocus(false));
@@ -274,6 +326,16 @@
     e.currentTarget.blur(); // Space and Enter are the game's, not the button's
     togglePause();
   });
+  document.getElementById('computer').addEventListener('click', (e) => {
+    e.currentTarget.blur();
+    restartWith({ who: '2', level: levelChoice.value });
+  });
+  humansButton.addEventListener('click', (e) => {
+    e.currentTarget.blur();
+    restartWith(null);
+  });
+  // The keys after a choice are the game's again, not the list's.
+  levelChoice.addEventListener('change', () => levelChoice.blur());
   // After a bad option of the address the page starts again without them;
   // else it loads afresh as it was.
   again.addEventListener('click', () => {
@@ -284,8 +346,9 @@
   // The program reads its own options of the query and passes over the
   // others (the page's draw=, a link's tracking tags).
   window.Module = {
-    arguments: [location.search.replace(/^\?/, '')],
+    arguments: [withPilotSeed(location.search).replace(/^\?/, '')],
     onConsole: appendConsole,
+    onPilots: showPilots,
     onStateLine: (line) => starduel.stateLines.push(line),
     onEnded,
     print: (text) => appendConsole(text + '\n'),
@@ -325,6 +388,7 @@
     ended.hidden = false;
     stage.hidden = true;
     document.getElementById('controls').hidden = true;
+    document.getElementById('opponent').hidden = true;
   }
 
   // What each file is to a player, for the messages.

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pilot/pilot.h"
 #include "platform/emu/keyboard.h"
 #include "platform/emu/machine.h"
 #include "platform/emu/memory.h"
@@ -35,6 +36,9 @@ void WEB_RecordState(const char* line, std::size_t length);
 // The program has ended with the status: 2 when the page's address has a bad
 // value of one of its options, as the runner's usage error.
 void WEB_Ended(int status);
+// The computer pilots of the run, once its options are read, for the page to
+// show: JSON, {"flies":[false,true],"level":[2,3],"seed":"123"}.
+void WEB_Pilots(const char* json, std::size_t length);
 }
 
 // ---- options from the page's address ------------------------------------------
@@ -46,12 +50,15 @@ struct WEB_Options {
   bool scripted = false;
   EMU_ScriptedRun script;
   std::uint32_t memory = kDefaultFreeMemory;  // the emulated free memory, as the runner's --memory
+  // The computer pilots: "computer=1|2|both", "level=N" or "level=N,M",
+  // "seed=N" (the page's script adds a seed of its own when none is given).
+  PILOT_Options pilots;
 };
 // Parses the query of the page's address ("speed=unlimited",
-// "script=<key script>&frames=N&frame-us=N", "memory=BYTES", with
-// %-escapes and + for a blank); every other option is ignored, whatever its
-// value. On a bad value of one of these returns nothing and sets error to a
-// message naming it.
+// "computer=2&level=3&seed=N", "script=<key script>&frames=N&frame-us=N",
+// "memory=BYTES", with %-escapes and + for a blank); every other option is
+// ignored, whatever its value. On a bad value of one of these returns
+// nothing and sets error to a message naming it.
 std::optional<WEB_Options> WEB_ParseOptions(std::string_view query, std::string* error);
 
 // ---- the machine (machine.cpp) ---------------------------------------------------

@@ -233,18 +233,27 @@ test('full screen shows the picture at its largest 4:3, centred', kLimit, async 
 });
 
 test('a key script gives the runner\'s state lines frame for frame', kLimit, async () => {
-  // The duel of docs/duel.gif: the menus, a custom match, both pilots
-  // flying and firing, the missile and the flares, Esc back to the menu.
-  const script = readFileSync(join(repo, 'docs/duel.script'), 'utf8');
-  const frames = 420;
-  const dir = runRunner('duel', script, ['--frames', String(frames), '--frame-us', '14000',
-    '--state', 'duel.state']);
-  const expected = readFileSync(join(dir, '..', 'duel.state'), 'utf8').trimEnd().split('\n');
-  const page = await runScripted(script, frames, 14000);
-  const lines = await page.evaluate(() => starduel.stateLines);
-  assert.equal(lines.length, frames);
-  for (let i = 0; i < frames; i++) assert.equal(lines[i], expected[i], `frame ${i + 1}`);
-  await page.close();
+  const cases = [
+    // The duel of docs/duel.gif: the menus, a custom match, both pilots
+    // flying and firing, the missile and the flares, Esc back to the menu.
+    { name: 'duel', script: readFileSync(join(repo, 'docs/duel.script'), 'utf8'), frames: 420,
+      query: '', args: [] },
+    // Two computer pilots from the quick match on: their names, their
+    // flying, the end of the match and their Esc back to the title menu,
+    // pressed as the runner presses them.
+    { name: 'pilots', script: '5 tap Enter\n', frames: 1750, query: '&computer=both&level=3,1&seed=7',
+      args: ['--computer', 'both', '--level', '3,1', '--pilot-seed', '7'] },
+  ];
+  for (const c of cases) {
+    const dir = runRunner(c.name, c.script, ['--frames', String(c.frames), '--frame-us', '14000',
+      '--state', `${c.name}.state`, ...c.args]);
+    const expected = readFileSync(join(dir, '..', `${c.name}.state`), 'utf8').trimEnd().split('\n');
+    const page = await runScripted(c.script, c.frames, 14000, c.query);
+    const lines = await page.evaluate(() => starduel.stateLines);
+    assert.equal(lines.length, c.frames, c.name);
+    for (let i = 0; i < c.frames; i++) assert.equal(lines[i], expected[i], `${c.name}: frame ${i + 1}`);
+    await page.close();
+  }
 });
 
 test('a quick match played with both pilots\' keys to a ship destroyed, then Esc', kLimit, async () => {
@@ -268,6 +277,92 @@ test('a quick match played with both pilots\' keys to a ship destroyed, then Esc
   await page.keyboard.press('Escape', { delay: 60 });
   const menu = await until(page, 'the title menu again', (s) => s.kbdInstalled === 0);
   assert.equal(menu.mode, 19);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+// Screenshots for a person to judge, when STARDUEL_SCREENSHOTS names a folder.
+async function keepScreenshot(page, name) {
+  if (process.env.STARDUEL_SCREENSHOTS) {
+    await page.screenshot({ path: join(process.env.STARDUEL_SCREENSHOTS, `${name}.png`) });
+  }
+}
+
+test('against the computer: the page\'s control starts it, it flies the second pilot against the keys', kLimit, async () => {
+  const page = await open();
+  assert.equal(await page.isVisible('#pilots'), false, 'no computer: nothing said of one');
+  await page.selectOption('#level', '3');
+  await page.click('#computer');
+  await page.waitForFunction(() => window.starduel && starduel.running && starduel.pilots !== null);
+  // A seed of the page's own, in the address too, so that the run can be repeated.
+  const query = new URLSearchParams(await page.evaluate(() => location.search));
+  assert.equal(query.get('computer'), '2');
+  assert.equal(query.get('level'), '3');
+  assert.match(query.get('seed'), /^\d+$/);
+  const pilots = await page.evaluate(() => starduel.pilots);
+  assert.deepEqual(pilots, { flies: [false, true], level: [3, 3], seed: query.get('seed') });
+  assert.equal(await page.textContent('#pilots'),
+    `The computer flies the second pilot (right, W A S D), level 3; seed ${query.get('seed')}.`);
+  assert.equal(await page.inputValue('#level'), '3');
+
+  // The quick match: the human's name as offered, the computer types its own.
+  await until(page, 'the title menu', (s) => s.mode === 19 && s.menuItems.length > 0);
+  await page.keyboard.press('Enter', { delay: 60 });
+  await page.waitForTimeout(150);
+  await page.keyboard.press('Enter', { delay: 60 });
+  const start = await until(page, 'the match', (s) => s.kbdInstalled === 1);
+  assert.equal(start.players[1].name, 'COMPUTER');
+  assert.notEqual(start.players[0].name, 'COMPUTER');
+  // The first pilot holds Down; the computer's ship must move and fire by
+  // itself meanwhile. Then right Ctrl as well: the first pilot fires too.
+  await page.keyboard.down('ArrowDown');
+  let shots = 0;
+  let moves = 0;
+  let last = start.players[1];
+  const flown = await until(page, 'the computer moving and firing', (s) => {
+    const p = s.players[1];
+    if (p.x !== last.x || p.y !== last.y) moves++;
+    shots = Math.max(shots, p.shotsInFlight);
+    last = p;
+    return (moves >= 3 && shots > 0 && s.players[0].y > start.players[0].y) || s.matchResult !== 255;
+  });
+  assert.ok(moves >= 3 && shots > 0,
+    `the computer moved ${moves} times and had ${shots} shots out (match result ${flown.matchResult})`);
+  assert.ok(flown.players[0].y > start.players[0].y, 'the first pilot steers with the keys');
+  await page.keyboard.down('ControlRight');
+  await until(page, 'both firing', (s) => s.players[0].shotsInFlight > 0 || s.matchResult !== 255);
+  await keepScreenshot(page, 'page-computer-match');
+  await page.keyboard.up('ArrowDown');
+  await page.keyboard.up('ControlRight');
+  await page.keyboard.press('Escape', { delay: 60 });
+  await until(page, 'the title menu again', (s) => s.kbdInstalled === 0);
+
+  // Two players again: the address without the computer.
+  await page.click('#humans');
+  await page.waitForFunction(() => window.starduel && starduel.running && starduel.pilots !== null);
+  assert.equal(await page.evaluate(() => location.search), '');
+  assert.deepEqual((await page.evaluate(() => starduel.pilots)).flies, [false, false]);
+  assert.equal(await page.isVisible('#pilots'), false);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('two computers play a match to its end and leave it for the title menu by themselves', kLimit, async () => {
+  const page = await open('?computer=both&level=1&seed=7');
+  assert.equal(await page.evaluate(() => location.search), '?computer=both&level=1&seed=7',
+    'a seed given stays');
+  assert.equal(await page.textContent('#pilots'), 'The computer flies both pilots, level 1; seed 7.');
+  await until(page, 'the title menu', (s) => s.mode === 19 && s.menuItems.length > 0);
+  await page.keyboard.press('Enter', { delay: 60 }); // the human still drives the title menu
+  const start = await until(page, 'the match', (s) => s.kbdInstalled === 1);
+  assert.deepEqual(start.players.map((p) => p.name), ['COMPUTER', 'COMPUTER']);
+  const end = await until(page, 'the end of the match', (s) => s.matchResult !== 255, 100000);
+  await keepScreenshot(page, 'page-computers-end');
+  const menu = await until(page, 'the title menu again', (s) => s.kbdInstalled === 0, 10000);
+  // About 3 s after the end (55 ticks), not at once.
+  assert.ok(menu.ticks - end.ticks >= 50, `left ${menu.ticks - end.ticks} ticks after the end`);
+  assert.equal(menu.mode, 19);
+  await keepScreenshot(page, 'page-computers-title');
   assert.deepEqual(page.errors, []);
   await page.close();
 });

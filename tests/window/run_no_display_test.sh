@@ -71,7 +71,7 @@ test_help() {
   usage_line=$(head -n 1 "$dir.out")
   [[ "$usage_line" == "usage: starduel "* ]] || fail "--help: the first line is not the usage: $usage_line"
   for option in "--data DIR" "--speed display" "--speed unlimited" "--speed N" --fullscreen \
-    --no-grab --help; do
+    --no-grab "--computer WHO" "--level N" --pilot-seed --help; do
     grep -qF -- "$option" "$dir.out" || fail "--help does not list $option"
   done
   [ ! -e "$dir/SHIPS.LOG" ] || fail "--help: the game started"
@@ -95,6 +95,16 @@ test_bad_options() {
     "--speed|[--speed]"
     "--data=|starduel: --data needs a folder"
     "--speed 35 --data|starduel: --data needs a folder"
+    "--computer 3|starduel: bad value for --computer: 3"
+    "--computer=Both|starduel: bad value for --computer: Both"
+    "--computer|starduel: --computer needs a value"
+    "--level 0|starduel: bad value for --level: 0"
+    "--level 4|starduel: bad value for --level: 4"
+    "--level 2,|starduel: bad value for --level: 2,"
+    "--level 1,2,3|starduel: bad value for --level: 1,2,3"
+    "--pilot-seed -1|starduel: bad value for --pilot-seed: -1"
+    "--pilot-seed 18446744073709551616|starduel: bad value for --pilot-seed: 18446744073709551616"
+    "--computer 2 --pilot-seed|starduel: --pilot-seed needs a value"
   )
   local entry args expected first second dir i=0
   for entry in "${cases[@]}"; do
@@ -124,13 +134,14 @@ test_bad_options() {
 test_good_options() {
   local args
   for args in "--speed 1" "--speed 100000" "--speed=35" "--speed display" \
-    "--speed unlimited --fullscreen --no-grab"; do
+    "--speed unlimited --fullscreen --no-grab" "--computer 1 --level 3" \
+    "--computer=both --level=1,3 --pilot-seed=18446744073709551615" "--level 2 --pilot-seed 0"; do
     # shellcheck disable=SC2086  # the arguments are words
     run_without_display good $args
     expect_no_display "'$args'"
     rm -rf "$run_dir" "$run_dir.out" "$run_dir.err"
   done
-  echo "ok: good options, --speed 1 and 100000 among them, reach the search for a display"
+  echo "ok: good options, --speed 1 and 100000 and the pilots' among them, reach the search for a display"
 }
 
 # expect_folder_error WHAT TEXT: the run ended with 1 and one line on standard

@@ -134,14 +134,16 @@ clock_below() {
 
 # ---- reference frames from the headless runner ------------------------------------
 
-# headless_frame NAME FRAME SCRIPT: runs the headless runner with the script
-# on a copy of the data up to presented frame FRAME, kept as reference.
+# headless_frame NAME FRAME SCRIPT [ARG...]: runs the headless runner with the
+# script (and the arguments) on a copy of the data up to presented frame
+# FRAME, kept as reference.
 headless_frame() {
   local name=$1 frame=$2 script=$3
+  shift 3
   new_run "ref-$name"
   printf '%s\n' "$script" >"$work/ref-$name.script"
   timeout "$kWait" "$HEADLESS" --data "$run_dir" --script "$work/ref-$name.script" \
-    --frames "$frame" --dump "$work/ref-$name.frames" --dump-frames "$frame" >/dev/null 2>&1
+    --frames "$frame" --dump "$work/ref-$name.frames" --dump-frames "$frame" "$@" >/dev/null 2>&1
   local status=$?
   # 3: stopped after the frame, the program still running.
   [ "$status" -eq 3 ] || fail "the headless runner ended with $status for the frame $name"
