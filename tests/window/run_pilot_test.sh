@@ -67,6 +67,35 @@ expect_pilots_said() {
   echo "ok: standard output says '$(grep -E '^starduel: computer' "$1.out")'"
 }
 
+# runner_frame_when SCRIPT WHAT ARGS...: the first frame at which the headless
+# runner's run of SCRIPT shows WHAT ("match": the match has begun; "end": a
+# ship is destroyed), so that the reference frames follow the pilots'
+# flying rather than fixed numbers.
+runner_frame_when() {
+  local script=$1 what=$2 frame
+  shift 2
+  new_run "when-$what"
+  printf '%s\n' "$script" >"$work/when-$what.script"
+  timeout "$kWait" "$HEADLESS" --data "$run_dir" --script "$work/when-$what.script" \
+    --frames 9000 --state "$work/when-$what.state" "$@" >/dev/null 2>&1
+  frame=$(python3 - "$work/when-$what.state" "$what" <<'PY'
+import json, sys
+for line in open(sys.argv[1]):
+    state = json.loads(line)
+    players = state["players"]
+    if (sys.argv[2] == "match" and state["kbdInstalled"]) or \
+       (sys.argv[2] == "end" and any(p["destroyed"] for p in players)):
+        print(state["frame"])
+        break
+PY
+  )
+  if [ -z "$frame" ]; then
+    echo "FAIL: the headless runner never showed the $what of: $script" >&2
+    return 1
+  fi
+  echo "$frame"
+}
+
 # choose_exit: EXIT, the last item, from the title menu with its first
 # item chosen.
 choose_exit() { keys Down Down Down Down Down Return; }
@@ -157,13 +186,17 @@ start_xvfb
 headless_frame title 1 ""
 ref_title=$reference
 # The names just after the match has started, before any hit can erase one.
-headless_frame names 210 '2 tap Enter
-10 type \b\b\b\b\b\bace\n' --computer 2 --pilot-seed 1
+readonly kNamesScript='2 tap Enter
+10 type \b\b\b\b\b\bace\n'
+readonly kComputers=(--computer both --level 1 --pilot-seed 7 --frame-us 14268)
+start=$(runner_frame_when "$kNamesScript" match --computer 2 --pilot-seed 1) || exit 1
+headless_frame names $((start + 2)) "$kNamesScript" --computer 2 --pilot-seed 1
 ref_names=$reference
-headless_frame computers 600 '5 tap Enter' --computer both --level 1 --pilot-seed 7 \
-  --frame-us 14268
+start=$(runner_frame_when '5 tap Enter' match "${kComputers[@]}") || exit 1
+headless_frame computers $((start + 2)) '5 tap Enter' "${kComputers[@]}"
 ref_computers=$reference
-headless_frame result 750 '5 tap Enter' --computer both --level 1 --pilot-seed 7 --frame-us 14268
+end=$(runner_frame_when '5 tap Enter' end "${kComputers[@]}") || exit 1
+headless_frame result $((end + 30)) '5 tap Enter' "${kComputers[@]}"
 ref_result=$reference
 test_against_keyboard
 test_two_computers
