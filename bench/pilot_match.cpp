@@ -4,6 +4,7 @@
 #include "bench/pilot_match.h"
 
 #include <cstdlib>
+#include <cstdio>
 
 #include "base/scancodes.h"
 #include "duel/player.h"
@@ -19,8 +20,8 @@ constexpr int kDecided = 90;                  // the bench's own ending of a run
 constexpr std::uint32_t kFrameUs = 14268;     // the 70 Hz display's frame
 constexpr std::uint32_t kDecisionTicks = 20;  // the timeout is decided within a second
 constexpr std::uint32_t kAnswerFrames = 64;   // a threat not answered by then is not
-constexpr std::uint32_t kProbeWait = 100;     // the prober's threat: not before this frame of
-constexpr std::uint32_t kProbeSpread = 300;   // the match, plus up to so many more
+constexpr std::uint32_t kProbeWait = 20;      // the prober's threat: not before this frame of
+constexpr std::uint32_t kProbeSpread = 60;    // the match, plus up to so many more
 constexpr std::size_t kRoles = 5;             // up, down, left, right, fire
 
 struct SideWatch {
@@ -128,6 +129,7 @@ std::uint8_t HeldKeys(const SideWatch& side, std::size_t index) {
 }
 
 [[noreturn]] void Decide(Watch& watch, Outcome outcome) {
+  if (getenv("PBDEBUG")) fprintf(stderr, "end %d y %d,%d x %d,%d hull %d,%d shield %d,%d flares %d clock %d\n", (int)outcome, Players[0].y, Players[1].y, Players[0].x, Players[1].x, Players[0].hull, Players[1].hull, Players[0].shieldLevel, Players[1].shieldLevel, Players[1].flaresActive, RoundClock);
   watch.end.outcome = outcome;
   EMU_Stop(kDecided);
 }
@@ -248,6 +250,7 @@ MatchEnd BENCH_PlayProbe(const MatchPlan& plan, const std::string& dataDir) {
         break;
       }
     }
+    if (getenv("PBDEBUG")) fprintf(stderr, "probe L%d threat %u sizes %zu %zu ans %d %d\n", reaction.level, with.threatFrame, with.keys.size(), alone.keys.size(), reaction.answered, reaction.frames);
     with.reactions.push_back(reaction);
   }
   with.keys.clear();

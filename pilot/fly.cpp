@@ -14,8 +14,9 @@ constexpr std::int32_t kBottomY = 180;
 constexpr std::int32_t kMuzzleY = 4;  // shots leave 4 below the ship's top
 constexpr std::int32_t kShipSize = 16;
 constexpr std::int32_t kStrikeReach = 7;  // a shot strikes within 7 rows of the ship's top
-constexpr std::uint32_t kAimFrames = 70;  // a new aim at least once a second
-constexpr std::int32_t kPreferredX[2] = {30, 280};
+constexpr std::int32_t kNewTargetRows = 12;  // the other ship moved this far: a new aim
+constexpr std::int32_t kBelowReach = 13;     // rows below the other ship its shots miss
+constexpr std::uint32_t kMissingFrames = 140;  // two seconds without a strike: aim anew
 
 struct Situation {
   std::int32_t myX, myY;        // where its ship is now, as it knows it
@@ -151,10 +152,18 @@ bool UseFlares(const Pilot& pilot, const Situation& s) {
   return gap >= 0 && gap <= distance;
 }
 
-// Where to be: within the aim margin of the other ship's row plus its aim
-// offset, unless a dodge says otherwise.
+// The row it steers for: its level's row relative to the other ship, off
+// by its aim error. A pilot that flies above the other ship and finds no
+// room above it keeps below the reach of its shots instead.
+std::int32_t TargetRow(const Pilot& pilot, const Situation& s) {
+  const std::int32_t above = s.theirY + pilot.level->aimRow + pilot.aimOffset;
+  if (pilot.level->aimRow < 0 && above < kTopY) return s.theirY + kBelowReach;
+  return Clamp(above, kTopY, kBottomY);
+}
+
+// Within the aim margin of its row, unless a dodge says otherwise.
 void SteerVertically(Pilot& pilot, const Situation& s, std::int8_t dodge) {
-  const std::int32_t target = s.theirY + pilot.aimOffset;
+  const std::int32_t target = TargetRow(pilot, s);
   const std::int32_t margin = pilot.level->aimMargin;
   bool up = dodge < 0;
   bool down = dodge > 0;
@@ -166,17 +175,17 @@ void SteerVertically(Pilot& pilot, const Situation& s, std::int8_t dodge) {
   PILOT_Want(pilot.hands, Hand::Down) = down && s.myY < kBottomY;
 }
 
-// Its preferred distance: its own side's far half, further back while it
-// leads late in the round and closer in while it trails, if its level
-// reads the clock; away from an incoming missile.
+// Its level's place across the field, further back while it leads late in
+// the round and closer in while it trails, if its level reads the clock;
+// away from an incoming missile.
 void SteerHorizontally(Pilot& pilot, const Sight& seen, const Situation& s) {
   const std::size_t mine = pilot.index;
-  std::int32_t wanted = kPreferredX[mine];
+  std::int32_t wanted = pilot.level->homeX[mine];
   if (pilot.level->readsClock && seen.clockShown && seen.clock <= 30) {
     const std::int32_t lead = s.me->hull - s.them->hull;
-    const std::int32_t step = mine == 0 ? -20 : 20;
+    const std::int32_t step = mine == 0 ? -40 : 40;
     if (lead > 0) wanted += step;
-    if (lead < 0) wanted -= 2 * step;
+    if (lead < 0) wanted -= step;
   }
   if (pilot.dodging != 0 && mine == 1) wanted = 300;
   const Player& player = Players[mine];
@@ -185,12 +194,31 @@ void SteerHorizontally(Pilot& pilot, const Sight& seen, const Situation& s) {
   PILOT_Want(pilot.hands, Hand::Right) = s.myX < wanted;
 }
 
-// A new aim offset once a second: the row it means to hold relative to the
-// other ship's, off by up to the level's error.
-void Aim(Pilot& pilot, const Sight& seen) {
-  if (seen.frame < pilot.aimUntil) return;
-  pilot.aimUntil = seen.frame + kAimFrames;
+// A new aim error for each target: when the other ship has settled in a row
+// far from the one it held when the error was drawn, or when two seconds of
+// fire have not struck it (its shield and hull on the status line).
+void Aim(Pilot& pilot, const Sight& seen, const Situation& s) {
+  const auto damage = static_cast<std::uint8_t>(s.them->shield + s.them->hull);
+  if (damage != pilot.aimDamage) {
+    pilot.aimDamage = damage;
+    pilot.aimSince = seen.frame;
+  }
+  const bool moved = std::abs(s.theirY - pilot.aimTargetY) > kNewTargetRows;
+  const bool missing = seen.frame - pilot.aimSince > kMissingFrames;
+  if (pilot.aimDrawn && !moved && !missing) return;
+  pilot.aimDrawn = true;
+  pilot.aimTargetY = static_cast<std::int16_t>(s.theirY);
+  pilot.aimSince = seen.frame;
   pilot.aimOffset = static_cast<std::int16_t>(PILOT_Spread(pilot.random, pilot.level->aimError));
+}
+
+// Holding fire: when its shots would strike the other ship where it guesses
+// it, or, for a level that fires only when it thinks it is lined up, when it
+// is within its margin of its aim.
+bool WantsFire(const Pilot& pilot, const Situation& s) {
+  if (s.them->destroyed) return false;
+  if (pilot.level->firesInReach) return InStrikeBand(s.myY + kMuzzleY, s.theirY);
+  return std::abs(s.myY - TargetRow(pilot, s)) <= pilot.level->aimMargin + 1;
 }
 
 void Remember(Pilot& pilot, const Situation& s) {
@@ -236,15 +264,14 @@ void PILOT_Fly(Pilot& pilot) {
   s.them = &seen.ships[other];
   KnowOwnShip(pilot, *s.me, s);
   GuessOtherShip(pilot, *s.them, before.ships[other], s);
-  Aim(pilot, seen);
+  Aim(pilot, seen, s);
 
   std::int8_t dodge = DodgeMissile(pilot, s);
   if (dodge == 0) dodge = DodgeShots(pilot, s);
   SteerVertically(pilot, s, dodge);
   SteerHorizontally(pilot, seen, s);
 
-  const std::int32_t target = s.theirY + pilot.aimOffset;
-  bool fire = !s.them->destroyed && std::abs(s.myY - target) <= pilot.level->aimMargin + 1;
+  bool fire = WantsFire(pilot, s);
   const bool missile = UseMissile(pilot, s, fire);
   const bool flares = UseFlares(pilot, s);
   if (flares) fire = true;
