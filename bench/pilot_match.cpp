@@ -4,7 +4,6 @@
 #include "bench/pilot_match.h"
 
 #include <cstdlib>
-#include <cstdio>
 
 #include "base/scancodes.h"
 #include "duel/player.h"
@@ -129,7 +128,6 @@ std::uint8_t HeldKeys(const SideWatch& side, std::size_t index) {
 }
 
 [[noreturn]] void Decide(Watch& watch, Outcome outcome) {
-  if (getenv("PBDEBUG")) fprintf(stderr, "end %d y %d,%d x %d,%d hull %d,%d shield %d,%d flares %d clock %d\n", (int)outcome, Players[0].y, Players[1].y, Players[0].x, Players[1].x, Players[0].hull, Players[1].hull, Players[0].shieldLevel, Players[1].shieldLevel, Players[1].flaresActive, RoundClock);
   watch.end.outcome = outcome;
   EMU_Stop(kDecided);
 }
@@ -250,7 +248,6 @@ MatchEnd BENCH_PlayProbe(const MatchPlan& plan, const std::string& dataDir) {
         break;
       }
     }
-    if (getenv("PBDEBUG")) fprintf(stderr, "probe L%d threat %u sizes %zu %zu ans %d %d\n", reaction.level, with.threatFrame, with.keys.size(), alone.keys.size(), reaction.answered, reaction.frames);
     with.reactions.push_back(reaction);
   }
   with.keys.clear();

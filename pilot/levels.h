@@ -45,16 +45,16 @@ inline constexpr std::uint8_t kMinReactionFrames = 4;
 inline constexpr std::size_t kSightHistory = 32;  // more than any level's reaction
 
 inline constexpr std::array<PilotLevel, 3> kPilotLevelTable{{
-    // 1: slow, flies level with the other ship and misses by up to 8 rows,
+    // 1: slow, flies about level with the other ship and misses by up to 8 rows,
     //    fires only when it thinks it is lined up, dodges nothing, fires the
     //    missile at random, releases the flares late.
-    {18, 0, 8, 1, false, 0, 0, 4, false, 24, {30, 280}, false, 6},
+    {18, -3, 8, 1, false, 0, 0, 4, false, 24, {30, 280}, false, 6},
     // 2: a player who knows the game: flies above the other ship, though not
     //    always high enough, dodges shots late and the missile.
-    {11, -6, 4, 2, true, 10, 90, 2, false, 60, {40, 270}, false, 5},
+    {11, -6, 4, 2, true, 10, 120, 2, false, 40, {40, 270}, false, 5},
     // 3: quick, holds the row above the other ship, dodges shots and the
     //    missile, waits for openings for the missile, reads the clock.
-    {6, -8, 1, 1, true, 24, 150, 1, true, 70, {100, 300}, true, 4},
+    {6, -8, 1, 1, true, 24, 150, 1, true, 35, {100, 300}, true, 4},
 }};
 static_assert(kPilotLevelTable[0].reactionFrames >= kMinReactionFrames &&
               kPilotLevelTable[1].reactionFrames >= kMinReactionFrames &&
