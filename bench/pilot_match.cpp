@@ -237,7 +237,7 @@ MatchEnd BENCH_PlayProbe(const MatchPlan& plan, const std::string& dataDir) {
     MatchPlan without = plan;
     without.threat = false;
     without.stopAt = with.threatFrame + kAnswerFrames;
-    const MatchEnd alone = BENCH_PlayMatch(without, dataDir);
+    MatchEnd alone = BENCH_PlayMatch(without, dataDir);
     if (alone.outcome == Outcome::Failed || alone.outcome == Outcome::Hung) return alone;
     // keys[f - 1] is what frame f saw: the keys pressed at boundary f - 1.
     for (std::uint32_t f = with.threatFrame + 1; f <= without.stopAt; ++f) {
