@@ -2,15 +2,20 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace {
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "shared across processes");
+
 // One match's end on the pipe: its index and fixed part, then its reactions.
 struct Header {
   std::uint32_t index;
@@ -44,12 +49,14 @@ bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
   return true;
 }
 
-// The worker: the game's console goes nowhere, its matches' ends to the pipe.
+// The worker: the game's console goes nowhere, its matches' ends to the
+// pipe. The workers take the next match from one counter that they share,
+// so that none idles while another has a queue.
 [[noreturn]] void Work(const std::vector<MatchPlan>& plans, const std::string& dataDir,
-                       unsigned worker, unsigned jobs, int fd) {
+                       std::atomic<std::uint32_t>* next, int fd) {
   const int null = open("/dev/null", O_WRONLY);
   if (null >= 0) dup2(null, STDOUT_FILENO);
-  for (std::size_t i = worker; i < plans.size(); i += jobs) {
+  for (std::size_t i = next->fetch_add(1); i < plans.size(); i = next->fetch_add(1)) {
     const bool probe = plans[i].sides[0] == Flyer::Prober || plans[i].sides[1] == Flyer::Prober;
     const MatchEnd end =
         probe ? BENCH_PlayProbe(plans[i], dataDir) : BENCH_PlayMatch(plans[i], dataDir);
@@ -98,7 +105,7 @@ void Unpack(Channel& channel, std::vector<MatchEnd>& ends) {
 }
 
 bool Start(Channel& channel, const std::vector<MatchPlan>& plans, const std::string& dataDir,
-           unsigned worker, unsigned jobs) {
+           std::atomic<std::uint32_t>* next) {
   int fds[2];
   if (pipe(fds) != 0) return false;
   std::fflush(nullptr);
@@ -110,7 +117,7 @@ bool Start(Channel& channel, const std::vector<MatchPlan>& plans, const std::str
   }
   if (pid == 0) {
     close(fds[0]);
-    Work(plans, dataDir, worker, jobs, fds[1]);
+    Work(plans, dataDir, next, fds[1]);
   }
   close(fds[1]);
   channel.fd = fds[0];
@@ -151,10 +158,17 @@ std::vector<MatchEnd> BENCH_PlayAll(const std::vector<MatchPlan>& plans, const s
   std::vector<MatchEnd> ends(plans.size());  // Failed until a worker sends it
   if (jobs == 0) jobs = 1;
   if (jobs > plans.size()) jobs = static_cast<unsigned>(plans.size());
+  void* shared = mmap(nullptr, sizeof(std::atomic<std::uint32_t>), PROT_READ | PROT_WRITE,
+                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) {
+    std::fprintf(stderr, "starduel-pilot-bench: no shared memory: %s\n", std::strerror(errno));
+    return ends;
+  }
+  auto* next = new (shared) std::atomic<std::uint32_t>(0);  // constructed in the shared page
   std::vector<Channel> channels;
   for (unsigned worker = 0; worker < jobs; ++worker) {
     Channel channel;
-    if (!Start(channel, plans, dataDir, worker, jobs)) {
+    if (!Start(channel, plans, dataDir, next)) {
       std::fprintf(stderr, "starduel-pilot-bench: cannot start worker %u: %s\n", worker,
                    std::strerror(errno));
       break;
@@ -166,5 +180,6 @@ std::vector<MatchEnd> BENCH_PlayAll(const std::vector<MatchPlan>& plans, const s
     int status = 0;
     waitpid(channel.pid, &status, 0);
   }
+  munmap(shared, sizeof(std::atomic<std::uint32_t>));
   return ends;
 }

@@ -1,8 +1,10 @@
 // The pilot in the duel. It acts on the frame it saw its level's reaction
 // time ago, and on what it knows of its own ship without looking (the keys
-// it has held since): it lines up with the other ship within its aim
-// margin and fires, dodges the threats its level knows, and uses the
-// missile or the flares as its level does.
+// it has held since): it holds its level's row relative to the other ship
+// (a few rows above it, where its shots strike and the other's pass below,
+// for the levels that know it) and fires, dodges the threats its level
+// knows, uses the missile or the flares as its level does, and late in the
+// round reads the status lines.
 #include <algorithm>
 #include <cstdlib>
 
@@ -16,6 +18,7 @@ constexpr std::int32_t kShipSize = 16;
 constexpr std::int32_t kStrikeReach = 7;       // a shot strikes within 7 rows of the ship's top
 constexpr std::int32_t kNewTargetRows = 12;    // the other ship moved this far: a new aim
 constexpr std::int32_t kBelowReach = 13;       // rows below the other ship its shots miss
+constexpr std::uint16_t kLateSeconds = 30;     // the round's last half minute
 constexpr std::uint32_t kMissingFrames = 140;  // two seconds without a strike: aim anew
 
 struct Situation {
@@ -114,10 +117,14 @@ bool UseMissile(Pilot& pilot, const Situation& s, bool& fire) {
   switch (pilot.missileStage) {
     case 0: {
       if (s.me->missileFlying) return false;
-      const bool opening =
-          s.them->flaresFlying || s.theirY <= kTopY + 8 || s.theirY >= kBottomY - 8;
+      // The target pinned at an edge cannot dodge one way. A level that
+      // waits for openings also knows that flares in flight catch a
+      // missile: it keeps its guns on the silent ship meanwhile.
+      const bool pinned = s.theirY <= kTopY + 8 || s.theirY >= kBottomY - 8;
       const bool chance = PILOT_Random(pilot.random, 1000) < level.missileChance;
-      if (!(level.missileWaitsForOpening ? opening : chance || opening)) return false;
+      const bool launch = level.missileWaitsForOpening ? pinned && !s.them->flaresFlying
+                                                       : chance || pinned || s.them->flaresFlying;
+      if (!launch) return false;
       pilot.missileStage = 1;
       pilot.missileFrames = 0;
       fire = false;
@@ -152,18 +159,32 @@ bool UseFlares(const Pilot& pilot, const Situation& s) {
   return gap >= 0 && gap <= distance;
 }
 
+// The last half minute, for a pilot that reads the clock.
+bool LateInTheRound(const Pilot& pilot, const Sight& seen) {
+  return pilot.level->readsClock && seen.clockShown && seen.clock <= kLateSeconds;
+}
+
+// Late in the round the lower hull loses at the timeout, and shields do not
+// count: behind on hull, or level on hull with more shield left to spend,
+// it closes in level with the other ship, where both sides' shots strike.
+bool Presses(const Pilot& pilot, const Sight& seen, const Situation& s) {
+  if (!LateInTheRound(pilot, seen)) return false;
+  return s.me->hull < s.them->hull || (s.me->hull == s.them->hull && s.me->shield > s.them->shield);
+}
+
 // The row it steers for: its level's row relative to the other ship, off
 // by its aim error. A pilot that flies above the other ship and finds no
 // room above it keeps below the reach of its shots instead.
-std::int32_t TargetRow(const Pilot& pilot, const Situation& s) {
+std::int32_t TargetRow(const Pilot& pilot, const Sight& seen, const Situation& s) {
   const std::int32_t above = s.theirY + pilot.level->aimRow + pilot.aimOffset;
   if (pilot.level->aimRow < 0 && above < kTopY) return s.theirY + kBelowReach;
+  if (Presses(pilot, seen, s)) return s.theirY;
   return Clamp(above, kTopY, kBottomY);
 }
 
 // Within the aim margin of its row, unless a dodge says otherwise.
-void SteerVertically(Pilot& pilot, const Situation& s, std::int8_t dodge) {
-  const std::int32_t target = TargetRow(pilot, s);
+void SteerVertically(Pilot& pilot, const Sight& seen, const Situation& s, std::int8_t dodge) {
+  const std::int32_t target = TargetRow(pilot, seen, s);
   const std::int32_t margin = pilot.level->aimMargin;
   bool up = dodge < 0;
   bool down = dodge > 0;
@@ -175,13 +196,13 @@ void SteerVertically(Pilot& pilot, const Situation& s, std::int8_t dodge) {
   PILOT_Want(pilot.hands, Hand::Down) = down && s.myY < kBottomY;
 }
 
-// Its level's place across the field, further back while it leads late in
-// the round and closer in while it trails, if its level reads the clock;
-// away from an incoming missile.
+// Its level's place across the field; late in the round further back while
+// it leads on hull and closer in while it trails; away from an incoming
+// missile.
 void SteerHorizontally(Pilot& pilot, const Sight& seen, const Situation& s) {
   const std::size_t mine = pilot.index;
   std::int32_t wanted = pilot.level->homeX[mine];
-  if (pilot.level->readsClock && seen.clockShown && seen.clock <= 30) {
+  if (LateInTheRound(pilot, seen)) {
     const std::int32_t lead = s.me->hull - s.them->hull;
     const std::int32_t step = mine == 0 ? -40 : 40;
     if (lead > 0) wanted += step;
@@ -215,10 +236,10 @@ void Aim(Pilot& pilot, const Sight& seen, const Situation& s) {
 // Holding fire: when its shots would strike the other ship where it guesses
 // it, or, for a level that fires only when it thinks it is lined up, when it
 // is within its margin of its aim.
-bool WantsFire(const Pilot& pilot, const Situation& s) {
+bool WantsFire(const Pilot& pilot, const Sight& seen, const Situation& s) {
   if (s.them->destroyed) return false;
   if (pilot.level->firesInReach) return InStrikeBand(s.myY + kMuzzleY, s.theirY);
-  return std::abs(s.myY - TargetRow(pilot, s)) <= pilot.level->aimMargin + 1;
+  return std::abs(s.myY - TargetRow(pilot, seen, s)) <= pilot.level->aimMargin + 1;
 }
 
 void Remember(Pilot& pilot, const Situation& s) {
@@ -268,10 +289,10 @@ void PILOT_Fly(Pilot& pilot) {
 
   std::int8_t dodge = DodgeMissile(pilot, s);
   if (dodge == 0) dodge = DodgeShots(pilot, s);
-  SteerVertically(pilot, s, dodge);
+  SteerVertically(pilot, seen, s, dodge);
   SteerHorizontally(pilot, seen, s);
 
-  bool fire = WantsFire(pilot, s);
+  bool fire = WantsFire(pilot, seen, s);
   const bool missile = UseMissile(pilot, s, fire);
   const bool flares = UseFlares(pilot, s);
   if (flares) fire = true;
