@@ -22,16 +22,19 @@ constexpr std::uint32_t kAnswerFrames = 64;   // a threat not answered by then i
 constexpr std::uint32_t kProbeWait = 20;      // the prober's threat: not before this frame of
 constexpr std::uint32_t kProbeSpread = 60;    // the match, plus up to so many more
 constexpr std::size_t kRoles = 5;             // up, down, left, right, fire
+constexpr std::size_t kMissileRole = 5;       // and the missile key, for the prober
+constexpr std::uint32_t kStepFrames = 12;     // the prober's step: rows at most
 
 struct SideWatch {
   Flyer flyer = Flyer::Still;
   EMU_KeySource source = EMU_KeySource::Keyboard;
   // A reference opponent's keys: which it holds, and for the wanderer
   // when it next changes them.
-  std::array<bool, kRoles> holds{};
+  std::array<bool, kRoles + 1> holds{};
   std::uint32_t changeAt = 0;
   bool named = false;  // a reference opponent has accepted its name
   std::uint32_t matchFrames = 0;
+  std::uint16_t startY = 0;  // the prober's row as the match began
 };
 
 struct Watch {
@@ -52,6 +55,7 @@ bool StrikeRow(std::int32_t shotY, std::int32_t shipY) {
 }
 
 EMU_Key RoleKey(std::size_t index, std::size_t role) {
+  if (role == kMissileRole) return EMU_Key{kScanRShift, false, 0};
   return EMU_Key{Players[index].keys[role], false, 0};
 }
 
@@ -91,18 +95,30 @@ void Wander(Watch& watch, SideWatch& side, std::size_t index, std::uint32_t fram
   Hold(side, index, 3, horizontal == 2);
 }
 
-// The prober: from its frame on, once the pilot is in the row its shots
-// strike (or at once, for the missile), it holds fire (and the missile key)
-// until its shot or missile shows.
+// The prober: from its frame on, it holds fire until its shot shows, once
+// the pilot is in the row its shots strike; or fire and the missile key
+// until the missile shows; or the key towards that row for up to 12 frames.
+// The threat is first shown with the shot, the missile, or its first step.
 void Probe(Watch& watch, SideWatch& side, std::size_t index, std::uint32_t frame) {
   const Player& me = Players[index];
   const Player& pilot = Players[1 - index];
-  const bool shown = watch.plan.missile ? me.missileActive != 0 : me.shotsInFlight != 0;
+  const Threat threat = watch.plan.probe;
+  const bool shown = threat == Threat::Missile ? me.missileActive != 0
+                     : threat == Threat::Shot  ? me.shotsInFlight != 0
+                                               : me.y != side.startY;
   if (watch.end.threatFrame == 0 && shown) watch.end.threatFrame = frame;
-  const bool wanted = watch.plan.threat && watch.end.threatFrame == 0 &&
-                      side.matchFrames >= watch.probeAt &&
-                      (watch.plan.missile || StrikeRow(me.y + me.muzzleDY, pilot.y));
-  if (watch.plan.missile) EMU_SourceKey(side.source, EMU_Key{kScanRShift, false, 0}, wanted);
+  const bool due = watch.plan.threat && side.matchFrames >= watch.probeAt;
+  const bool inRow = StrikeRow(me.y + me.muzzleDY, pilot.y);
+  if (threat == Threat::Step) {
+    const bool stepping =
+        due && !inRow &&
+        (watch.end.threatFrame == 0 || frame < watch.end.threatFrame + kStepFrames);
+    Hold(side, index, 0, stepping && pilot.y < me.y);
+    Hold(side, index, 1, stepping && pilot.y > me.y);
+    return;
+  }
+  const bool wanted = due && watch.end.threatFrame == 0 && (threat == Threat::Missile || inRow);
+  Hold(side, index, kMissileRole, wanted && threat == Threat::Missile);
   Hold(side, index, 4, wanted);
 }
 
@@ -110,7 +126,7 @@ void PlayReference(Watch& watch, std::size_t index, std::uint32_t frame) {
   SideWatch& side = watch.sides[index];
   if (!side.named) AcceptName(side, index, frame);
   if (ScreenShown != Screen::Match) return;
-  ++side.matchFrames;
+  if (side.matchFrames++ == 0) side.startY = Players[index].y;
   if (side.flyer == Flyer::Wanderer) Wander(watch, side, index, frame);
   if (side.flyer == Flyer::Gunner) Hold(side, index, 4, true);
   if (side.flyer == Flyer::Prober) Probe(watch, side, index, frame);
@@ -198,6 +214,15 @@ const char* BENCH_FlyerName(Flyer flyer) {
   return "?";
 }
 
+const char* BENCH_ThreatName(Threat threat) {
+  switch (threat) {
+    case Threat::Shot: return "shot";
+    case Threat::Missile: return "missile";
+    case Threat::Step: return "step";
+  }
+  return "?";
+}
+
 MatchEnd BENCH_PlayMatch(const MatchPlan& plan, const std::string& dataDir) {
   Watch watch;
   watch.plan = plan;
@@ -232,7 +257,7 @@ MatchEnd BENCH_PlayProbe(const MatchPlan& plan, const std::string& dataDir) {
   MatchEnd with = BENCH_PlayMatch(plan, dataDir);
   if (with.outcome == Outcome::Failed || with.outcome == Outcome::Hung) return with;
   const std::size_t pilot = plan.sides[0] == Flyer::Prober ? 1 : 0;
-  Reaction reaction{BENCH_LevelOf(plan.sides[pilot]), false, 0};
+  Reaction reaction{BENCH_LevelOf(plan.sides[pilot]), plan.probe, false, 0};
   if (with.threatFrame != 0) {
     MatchPlan without = plan;
     without.threat = false;

@@ -17,33 +17,39 @@ enum class Flyer : std::uint8_t {
   Still,     // never moves and never fires
   Wanderer,  // steers at random, never fires
   Gunner,    // holds fire where it starts, never moves
-  Prober,    // never moves; once, shoots at the pilot or launches the missile
+  Prober,    // keeps still but for one threat (Threat)
 };
 
 bool BENCH_IsPilot(Flyer flyer);
 std::uint8_t BENCH_LevelOf(Flyer flyer);  // 1 to 3; 0 for a reference opponent
 const char* BENCH_FlyerName(Flyer flyer);
 
+// The prober's threat: a shot fired in a row that strikes the pilot where it
+// is, the missile launched at it (the prober flies first), or a step
+// towards the row from which its shots strike the pilot.
+enum class Threat : std::uint8_t { Shot, Missile, Step };
+constexpr std::size_t kThreats = 3;
+const char* BENCH_ThreatName(Threat threat);
+
 struct MatchPlan {
   std::array<Flyer, 2> sides{};  // the first player (missile), the second (flares)
   std::uint64_t seed = 1;        // the pilots' generator and the wanderer's
   std::uint32_t frameLimit = 12000;
-  // A prober's threat: the missile (it flies first) or a shot; none at all
-  // in the run that shows what the pilot would have done without it, which
-  // ends after frame stopAt.
-  bool missile = false;
+  // A prober's threat; none at all in the run that shows what the pilot
+  // would have done without it, which ends after frame stopAt.
+  Threat probe = Threat::Shot;
   bool threat = true;
   std::uint32_t stopAt = 0;
 };
 
 enum class Outcome : std::uint8_t { FirstWon, SecondWon, Draw, Failed, Hung };
 
-// The frames from a threat first shown (a shot of the prober fired in a row
-// that strikes the pilot where it is, or the missile launched at it) to the
-// frame boundary at which the pilot's held keys first differ from those of
-// the same match without the threat.
+// The frames from the prober's threat first shown to the frame boundary at
+// which the pilot's held keys first differ from those of the same match
+// without the threat.
 struct Reaction {
   std::uint8_t level = 0;
+  Threat threat = Threat::Shot;
   bool answered = false;
   std::uint16_t frames = 0;
 };

@@ -28,6 +28,7 @@ struct Header {
 };
 struct Packed {
   std::uint8_t level;
+  std::uint8_t threat;
   std::uint8_t answered;
   std::uint16_t frames;
 };
@@ -64,7 +65,8 @@ bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
     Append(bytes, Header{static_cast<std::uint32_t>(i), end.frames, end.status,
                          static_cast<std::uint32_t>(end.reactions.size()),
                          static_cast<std::uint8_t>(end.outcome), end.byTimeout, end.byMissile});
-    for (const Reaction& r : end.reactions) Append(bytes, Packed{r.level, r.answered, r.frames});
+    for (const Reaction& r : end.reactions)
+      Append(bytes, Packed{r.level, static_cast<std::uint8_t>(r.threat), r.answered, r.frames});
     if (!WriteAll(fd, bytes)) _exit(1);
   }
   _exit(0);
@@ -96,7 +98,8 @@ void Unpack(Channel& channel, std::vector<MatchEnd>& ends) {
         Packed packed{};
         std::memcpy(&packed, channel.bytes.data() + at + sizeof header + r * sizeof packed,
                     sizeof packed);
-        end.reactions[r] = {packed.level, packed.answered != 0, packed.frames};
+        end.reactions[r] = {packed.level, static_cast<Threat>(packed.threat), packed.answered != 0,
+                            packed.frames};
       }
     }
     at += size;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <numeric>
+#include <string>
 
 Interval BENCH_Wilson(std::uint32_t wins, std::uint32_t matches) {
   if (matches == 0) return {0, 1};
@@ -48,30 +49,44 @@ void BENCH_PrintTally(std::FILE* out, const char* label, const Tally& tally) {
   std::fprintf(out, "\n");
 }
 
+namespace {
+void PrintReactionRow(std::FILE* out, const std::string& label, std::size_t threats,
+                      std::vector<std::uint16_t>& frames) {
+  if (frames.empty()) {
+    std::fprintf(out, "%-16s %7zu %8d %5s %7s %7s %5s\n", label.c_str(), threats, 0, "-", "-", "-",
+                 "-");
+    return;
+  }
+  std::sort(frames.begin(), frames.end());
+  const std::size_t n = frames.size();
+  const double median = n % 2 == 1 ? frames[n / 2] : (frames[n / 2 - 1] + frames[n / 2]) / 2.0;
+  const double mean = std::accumulate(frames.begin(), frames.end(), 0.0) / static_cast<double>(n);
+  std::fprintf(out, "%-16s %7zu %8zu %5u %7.1f %7.1f %5u\n", label.c_str(), threats, n,
+               frames.front(), median, mean, frames.back());
+}
+}  // namespace
+
 void BENCH_PrintReactions(std::FILE* out, const std::vector<MatchEnd>& ends) {
-  std::array<std::vector<std::uint16_t>, 3> byLevel;
-  std::array<std::size_t, 3> threats{};
+  // By level, then by threat with all threats last.
+  std::array<std::array<std::vector<std::uint16_t>, kThreats + 1>, 3> frames;
+  std::array<std::array<std::size_t, kThreats + 1>, 3> threats{};
   for (const MatchEnd& end : ends) {
     for (const Reaction& r : end.reactions) {
       if (r.level < 1 || r.level > 3) continue;
-      ++threats[r.level - 1U];
-      if (r.answered) byLevel[r.level - 1U].push_back(r.frames);
+      const std::size_t level = r.level - 1U;
+      for (const std::size_t kind : {static_cast<std::size_t>(r.threat), kThreats}) {
+        ++threats[level][kind];
+        if (r.answered) frames[level][kind].push_back(r.frames);
+      }
     }
   }
-  std::fprintf(out, "%-8s %7s %8s %5s %7s %7s %5s\n", "level", "threats", "answered", "min",
-               "median", "mean", "max");
-  for (std::size_t level = 0; level < byLevel.size(); ++level) {
-    std::vector<std::uint16_t>& frames = byLevel[level];
-    if (frames.empty()) {
-      std::fprintf(out, "%-8zu %7zu %8d %5s %7s %7s %5s\n", level + 1, threats[level], 0, "-", "-",
-                   "-", "-");
-      continue;
+  std::fprintf(out, "%-16s %7s %8s %5s %7s %7s %5s\n", "level, threat", "threats", "answered",
+               "min", "median", "mean", "max");
+  for (std::size_t level = 0; level < frames.size(); ++level) {
+    for (std::size_t kind = 0; kind <= kThreats; ++kind) {
+      const char* name = kind == kThreats ? "all" : BENCH_ThreatName(static_cast<Threat>(kind));
+      PrintReactionRow(out, std::to_string(level + 1) + " " + name, threats[level][kind],
+                       frames[level][kind]);
     }
-    std::sort(frames.begin(), frames.end());
-    const std::size_t n = frames.size();
-    const double median = n % 2 == 1 ? frames[n / 2] : (frames[n / 2 - 1] + frames[n / 2]) / 2.0;
-    const double mean = std::accumulate(frames.begin(), frames.end(), 0.0) / static_cast<double>(n);
-    std::fprintf(out, "%-8zu %7zu %8zu %5u %7.1f %7.1f %5u\n", level + 1, threats[level], n,
-                 frames.front(), median, mean, frames.back());
   }
 }

@@ -116,17 +116,18 @@ std::vector<MatchPlan> Plan(std::vector<Row>& rows, const BenchOptions& options)
   return plans;
 }
 
-// Each level against the prober: its missile and its shots at the second
-// player, its shots at the first.
+// Each level against the prober: its missile at the second player, its
+// shots and its steps at either.
 void AddProbes(std::vector<MatchPlan>& plans, const BenchOptions& options) {
   for (int level = 1; level <= 3; ++level) {
-    for (const auto& [side, missile] :
-         {std::pair{1, true}, std::pair{1, false}, std::pair{0, false}}) {
+    for (const auto& [side, threat] :
+         {std::pair{1, Threat::Missile}, std::pair{1, Threat::Shot}, std::pair{0, Threat::Shot},
+          std::pair{1, Threat::Step}, std::pair{0, Threat::Step}}) {
       for (std::uint32_t s = 0; s < options.probes; ++s) {
         MatchPlan plan;
         plan.sides[side] = LevelFlyer(level);
         plan.sides[1 - side] = Flyer::Prober;
-        plan.missile = missile;
+        plan.probe = threat;
         plan.seed = options.firstSeed + s;
         plan.frameLimit = options.frameLimit;
         plans.push_back(plan);

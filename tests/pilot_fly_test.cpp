@@ -14,48 +14,49 @@
 namespace {
 const std::string kBench = STARDUEL_PILOT_BENCH;
 
-struct LevelReaction {
+struct ReactionRow {
   int threats = -1;
   int answered = -1;
   int min = -1;
 };
 
-// The rows of the bench's reaction table, by level.
-std::array<LevelReaction, 3> ReactionTable(const std::string& output) {
-  std::array<LevelReaction, 3> table{};
+// A row of the bench's reaction table: "<level> <threat>", the threats
+// shown, how many were answered, and the fewest frames to an answer.
+ReactionRow Reactions(const std::string& output, const std::string& row) {
+  ReactionRow found;
   std::istringstream lines(output.substr(output.find("Reaction:")));
   std::string line;
-  std::getline(lines, line);  // the title
-  std::getline(lines, line);  // the column names
-  for (LevelReaction& row : table) {
-    std::getline(lines, line);
-    std::istringstream fields(line);
+  while (std::getline(lines, line)) {
+    if (line.rfind(row + " ", 0) != 0) continue;
+    std::istringstream fields(line.substr(row.size()));
     std::string min;
-    int level = 0;
-    fields >> level >> row.threats >> row.answered >> min;
-    if (min != "-") row.min = std::stoi(min);
+    fields >> found.threats >> found.answered >> min;
+    if (min != "-") found.min = std::stoi(min);
   }
-  return table;
+  return found;
 }
 
 // Against the prober, with and without its threat: no answer comes sooner
-// than the level's pause; level 3 answers threats and level 1, which dodges
-// nothing and flares late, answers none of them.
+// than the level's pause; every level answers the prober's step towards its
+// row, level 1 answers neither shots nor the missile (it dodges nothing and
+// flares late), level 3 dodges the missile.
 TEST(PilotFly, ReactionsAgainstTheProber) {
   std::string output;
   ASSERT_EQ(RunCommand(kBench + " --seeds 0 --reference-seeds 0 --probes 12 --jobs 4", &output), 0)
       << output;
-  const std::array<LevelReaction, 3> table = ReactionTable(output);
-  for (std::size_t level = 0; level < table.size(); ++level) {
-    SCOPED_TRACE("level " + std::to_string(level + 1));
-    EXPECT_GT(table[level].threats, 0);
-    if (table[level].answered > 0) {
-      EXPECT_GE(table[level].min, kPilotLevelTable[level].reactionFrames);
-      EXPECT_GE(table[level].min, kMinReactionFrames);
-    }
+  for (std::size_t level = 0; level < kPilotLevelTable.size(); ++level) {
+    const std::string name = std::to_string(level + 1);
+    SCOPED_TRACE("level " + name);
+    const ReactionRow all = Reactions(output, name + " all");
+    ASSERT_GT(all.answered, 0);
+    EXPECT_GE(all.min, static_cast<int>(kPilotLevelTable[level].reactionFrames));
+    EXPECT_GE(all.min, static_cast<int>(kMinReactionFrames));
+    const ReactionRow step = Reactions(output, name + " step");
+    EXPECT_EQ(step.answered, step.threats);
   }
-  EXPECT_EQ(table[0].answered, 0);
-  EXPECT_GT(table[2].answered, 0);
+  EXPECT_EQ(Reactions(output, "1 shot").answered, 0);
+  EXPECT_EQ(Reactions(output, "1 missile").answered, 0);
+  EXPECT_GT(Reactions(output, "3 missile").answered, 0);
 }
 
 // A quick match of two pilots, until the watched event or the frame limit.
