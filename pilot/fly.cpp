@@ -15,11 +15,13 @@ constexpr std::int32_t kTopY = 4;
 constexpr std::int32_t kBottomY = 180;
 constexpr std::int32_t kMuzzleY = 4;  // shots leave 4 below the ship's top
 constexpr std::int32_t kShipSize = 16;
-constexpr std::int32_t kStrikeReach = 7;       // a shot strikes within 7 rows of the ship's top
-constexpr std::int32_t kNewTargetRows = 12;    // the other ship moved this far: a new aim
-constexpr std::int32_t kBelowReach = 13;       // rows below the other ship its shots miss
-constexpr std::uint16_t kLateSeconds = 30;     // the round's last half minute
-constexpr std::uint32_t kMissingFrames = 140;  // two seconds without a strike: aim anew
+constexpr std::int32_t kStrikeReach = 7;     // a shot strikes within 7 rows of the ship's top
+constexpr std::int32_t kNewTargetRows = 12;  // the other ship moved this far: a new aim
+constexpr std::int32_t kBelowReach = 13;     // rows below the other ship its shots miss
+constexpr std::uint16_t kLateSeconds = 30;   // the round's last half minute
+constexpr std::uint32_t kMissingFrames = 140;
+constexpr std::uint32_t kPauseFrames =
+    35;  // half a second  // two seconds without a strike: aim anew
 
 struct Situation {
   std::int32_t myX, myY;        // where its ship is now, as it knows it
@@ -34,7 +36,7 @@ std::int32_t Clamp(std::int32_t value, std::int32_t low, std::int32_t high) {
 
 // Its own ship: as seen, plus the moves its keys made since.
 void KnowOwnShip(const Pilot& pilot, const SeenShip& seen, Situation& s) {
-  const std::uint8_t late = pilot.level->reactionFrames;
+  const std::uint8_t late = pilot.pause;
   s.myX = seen.x;
   s.myY = seen.y;
   for (std::uint8_t i = 1; i <= late; ++i) {  // [0] is this frame's, still to come
@@ -49,7 +51,7 @@ void KnowOwnShip(const Pilot& pilot, const SeenShip& seen, Situation& s) {
 // The other ship: where it was seen, carried on as it was moving.
 void GuessOtherShip(const Pilot& pilot, const SeenShip& seen, const SeenShip& before,
                     Situation& s) {
-  const std::int32_t late = pilot.level->reactionFrames;
+  const std::int32_t late = pilot.pause;
   s.theirX = seen.x;
   s.theirY = Clamp(seen.y + (seen.y - before.y) * late, kTopY, kBottomY);
 }
@@ -256,6 +258,17 @@ void Remember(Pilot& pilot, const Situation& s) {
     pilot.movedY[0] = 1;
 }
 
+// Its pause: the level's reaction frames and up to its spread more, a new
+// draw every half second.
+void DrawPause(Pilot& pilot) {
+  const std::uint32_t now = PILOT_SightAgo(0).frame;
+  if (pilot.pause != 0 && now < pilot.pauseUntil) return;
+  const PilotLevel& level = *pilot.level;
+  pilot.pause = static_cast<std::uint8_t>(level.reactionFrames +
+                                          PILOT_Random(pilot.random, level.reactionSpread + 1U));
+  pilot.pauseUntil = now + kPauseFrames;
+}
+
 void LetGoOfTheControls(Hands& hands) {
   for (const Hand hand :
        {Hand::Up, Hand::Down, Hand::Left, Hand::Right, Hand::Fire, Hand::Missile, Hand::Flare}) {
@@ -265,9 +278,9 @@ void LetGoOfTheControls(Hands& hands) {
 }  // namespace
 
 void PILOT_Fly(Pilot& pilot) {
-  const std::uint8_t late = pilot.level->reactionFrames;
-  const Sight& seen = PILOT_SightAgo(late);
-  const Sight& before = PILOT_SightAgo(late + 1U);
+  DrawPause(pilot);
+  const Sight& seen = PILOT_SightAgo(pilot.pause);
+  const Sight& before = PILOT_SightAgo(pilot.pause + 1U);
   const std::size_t mine = pilot.index;
   const std::size_t other = 1 - mine;
   // Its memory of its own moves, one frame on.

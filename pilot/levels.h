@@ -6,8 +6,10 @@
 
 struct PilotLevel {
   // Frames between what the screen shows and the pilot acting on it: the
-  // pilot sees every frame this late (never fewer than 4, about 60 ms).
+  // pilot sees every frame this late (never fewer than 4, about 60 ms), plus
+  // up to reactionSpread frames more, drawn anew every half second.
   std::uint8_t reactionFrames;
+  std::uint8_t reactionSpread;
   // The row it flies at, as its ship's y less the other ship's: 0 is level
   // with it, where both sides' shots strike; a few rows above it (-6 to -10)
   // its shots strike and the other's pass below. Then the largest aim error
@@ -48,15 +50,16 @@ inline constexpr std::array<PilotLevel, 3> kPilotLevelTable{{
     // 1: slow, flies about level with the other ship and misses by up to 8 rows,
     //    fires only when it thinks it is lined up, dodges nothing, fires the
     //    missile at random, releases the flares late.
-    {18, -3, 8, 1, false, 0, 0, 4, false, 24, {30, 280}, false, 6},
+    {18, 6, -3, 8, 1, false, 0, 0, 4, false, 24, {30, 280}, false, 6},
     // 2: a player who knows the game: flies above the other ship, though not
-    //    always high enough, dodges shots late and the missile.
-    {11, -6, 4, 2, true, 10, 120, 2, false, 40, {40, 270}, false, 5},
+    //    always high enough, dodges shots and the missile late.
+    {11, 4, -6, 4, 2, true, 10, 60, 2, false, 55, {40, 270}, false, 5},
     // 3: quick, holds the row above the other ship, dodges shots and the
     //    missile, waits for openings for the missile, reads the clock.
-    {6, -8, 1, 1, true, 24, 150, 1, true, 35, {100, 300}, true, 4},
+    {6, 2, -8, 1, 1, true, 24, 150, 1, true, 35, {100, 300}, true, 4},
 }};
 static_assert(kPilotLevelTable[0].reactionFrames >= kMinReactionFrames &&
               kPilotLevelTable[1].reactionFrames >= kMinReactionFrames &&
               kPilotLevelTable[2].reactionFrames >= kMinReactionFrames);
-static_assert(kPilotLevelTable[0].reactionFrames < kSightHistory);
+static_assert(kPilotLevelTable[0].reactionFrames + kPilotLevelTable[0].reactionSpread + 1U <
+              kSightHistory);

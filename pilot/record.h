@@ -27,6 +27,8 @@ struct Pilot {
   std::uint32_t finishTicks = 0;
   // The duel: its own moves of the last frames (a pilot knows which keys
   // it held without looking), the aim it settled on, and what it plans.
+  std::uint8_t pause = 0;        // the frames it now sees late
+  std::uint32_t pauseUntil = 0;  // the frame at which it draws its pause anew
   std::array<std::int8_t, kSightHistory> movedX{};
   std::array<std::int8_t, kSightHistory> movedY{};
   std::int16_t aimOffset = 0;      // its aim error, in rows
