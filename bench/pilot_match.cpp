@@ -18,7 +18,7 @@ namespace {
 constexpr int kDecided = 90;                  // the bench's own ending of a run
 constexpr std::uint32_t kFrameUs = 14268;     // the 70 Hz display's frame
 constexpr std::uint32_t kDecisionTicks = 20;  // the timeout is decided within a second
-constexpr std::uint32_t kAnswerFrames = 64;   // a threat not answered by then is not
+constexpr std::uint32_t kAnswerFrames = 64;   // an answer counts within so many frames
 constexpr std::uint32_t kProbeWait = 20;      // the prober's threat: not before this frame of
 constexpr std::uint32_t kProbeSpread = 60;    // the match, plus up to so many more
 constexpr std::size_t kRoles = 5;             // up, down, left, right, fire

@@ -13,6 +13,7 @@
 // a match failed or ran past the frame limit, 2 for a bad command line.
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -37,14 +38,9 @@ struct BenchOptions {
 };
 
 bool Number(std::string_view text, std::uint64_t* value) {
-  if (text.empty()) return false;
-  std::uint64_t v = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9' || v > (UINT64_MAX - 9) / 10) return false;
-    v = v * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  *value = v;
-  return true;
+  const char* end = text.data() + text.size();
+  const auto [at, error] = std::from_chars(text.data(), end, *value);
+  return error == std::errc() && at == end && !text.empty();
 }
 
 bool Parse(int argc, char** argv, BenchOptions* options) {
@@ -57,15 +53,18 @@ bool Parse(int argc, char** argv, BenchOptions* options) {
       options->dataDir = std::string(value);
       continue;
     }
-    if (!Number(value, &n) || n > UINT32_MAX) return false;
+    if (!Number(value, &n)) return false;
+    if (flag == "--first-seed") {
+      options->firstSeed = n;
+      continue;
+    }
+    if (n > UINT32_MAX) return false;
     if (flag == "--seeds") {
       options->seeds = static_cast<std::uint32_t>(n);
     } else if (flag == "--reference-seeds") {
       options->referenceSeeds = static_cast<std::uint32_t>(n);
     } else if (flag == "--probes") {
       options->probes = static_cast<std::uint32_t>(n);
-    } else if (flag == "--first-seed") {
-      options->firstSeed = n;
     } else if (flag == "--jobs" && n > 0) {
       options->jobs = static_cast<unsigned>(n);
     } else if (flag == "--frame-limit" && n > 0) {

@@ -15,13 +15,12 @@ constexpr std::int32_t kTopY = 4;
 constexpr std::int32_t kBottomY = 180;
 constexpr std::int32_t kMuzzleY = 4;  // shots leave 4 below the ship's top
 constexpr std::int32_t kShipSize = 16;
-constexpr std::int32_t kStrikeReach = 7;     // a shot strikes within 7 rows of the ship's top
-constexpr std::int32_t kNewTargetRows = 12;  // the other ship moved this far: a new aim
-constexpr std::int32_t kBelowReach = 13;     // rows below the other ship its shots miss
-constexpr std::uint16_t kLateSeconds = 30;   // the round's last half minute
-constexpr std::uint32_t kMissingFrames = 140;
-constexpr std::uint32_t kPauseFrames =
-    35;  // half a second  // two seconds without a strike: aim anew
+constexpr std::int32_t kStrikeReach = 7;       // a shot strikes within 7 rows of the ship's top
+constexpr std::int32_t kNewTargetRows = 12;    // the other ship moved this far: a new aim
+constexpr std::int32_t kBelowReach = 13;       // rows below the other ship its shots miss
+constexpr std::uint16_t kLateSeconds = 30;     // the round's last half minute
+constexpr std::uint32_t kMissingFrames = 140;  // two seconds without a strike: aim anew
+constexpr std::uint32_t kPauseFrames = 35;     // a new pause every half second
 
 struct Situation {
   std::int32_t myX, myY;        // where its ship is now, as it knows it

@@ -25,10 +25,11 @@ struct Pilot {
   std::uint8_t tapFrames = 0;  // frames the current key has been down, then up
   bool finishSeen = false;
   std::uint32_t finishTicks = 0;
-  // The duel: its own moves of the last frames (a pilot knows which keys
-  // it held without looking), the aim it settled on, and what it plans.
-  std::uint8_t pause = 0;        // the frames it now sees late
-  std::uint32_t pauseUntil = 0;  // the frame at which it draws its pause anew
+  // The duel: its pause now, and when it draws the next.
+  std::uint8_t pause = 0;
+  std::uint32_t pauseUntil = 0;
+  // Its own moves of the last frames (a pilot knows which keys it held
+  // without looking), the aim it settled on, and what it plans.
   std::array<std::int8_t, kSightHistory> movedX{};
   std::array<std::int8_t, kSightHistory> movedY{};
   std::int16_t aimOffset = 0;      // its aim error, in rows

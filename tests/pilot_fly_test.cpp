@@ -38,8 +38,8 @@ ReactionRow Reactions(const std::string& output, const std::string& row) {
 
 // Against the prober, with and without its threat: no answer comes sooner
 // than the level's pause; every level answers the prober's step towards its
-// row, level 1 answers neither shots nor the missile (it dodges nothing and
-// flares late), level 3 dodges the missile.
+// row; level 1 answers neither shots nor the missile (it dodges nothing and
+// flares late), level 2 dodges shots, level 3 the missile.
 TEST(PilotFly, ReactionsAgainstTheProber) {
   std::string output;
   ASSERT_EQ(RunCommand(kBench + " --seeds 0 --reference-seeds 0 --probes 12 --jobs 4", &output), 0)
@@ -56,6 +56,7 @@ TEST(PilotFly, ReactionsAgainstTheProber) {
   }
   EXPECT_EQ(Reactions(output, "1 shot").answered, 0);
   EXPECT_EQ(Reactions(output, "1 missile").answered, 0);
+  EXPECT_GT(Reactions(output, "2 shot").answered, 0);
   EXPECT_GT(Reactions(output, "3 missile").answered, 0);
 }
 
