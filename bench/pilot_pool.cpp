@@ -16,6 +16,8 @@
 namespace {
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "shared across processes");
 
+constexpr std::uint32_t kMaxReactions = 64;  // a match times one reaction at most
+
 // One match's end on the pipe: its index and fixed part, then its reactions.
 struct Header {
   std::uint32_t index;
@@ -84,6 +86,10 @@ void Unpack(Channel& channel, std::vector<MatchEnd>& ends) {
   while (channel.bytes.size() - at >= sizeof(Header)) {
     Header header{};
     std::memcpy(&header, channel.bytes.data() + at, sizeof header);
+    if (header.reactions > kMaxReactions) {  // not a record of ours: the rest is lost
+      channel.bytes.clear();
+      return;
+    }
     const std::size_t size = sizeof header + header.reactions * sizeof(Packed);
     if (channel.bytes.size() - at < size) break;
     if (header.index < ends.size()) {
@@ -136,6 +142,11 @@ void Collect(std::vector<Channel>& channels, std::vector<MatchEnd>& ends) {
     for (std::size_t i = 0; i < channels.size(); ++i) polls[i] = {channels[i].fd, POLLIN, 0};
     if (poll(polls.data(), polls.size(), -1) < 0) {
       if (errno == EINTR) continue;
+      // The workers' writes then fail and they end; their matches stay Failed.
+      for (Channel& channel : channels) {
+        if (channel.fd >= 0) close(channel.fd);
+        channel.fd = -1;
+      }
       break;
     }
     for (std::size_t i = 0; i < channels.size(); ++i) {
