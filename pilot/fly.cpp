@@ -66,7 +66,7 @@ bool InStrikeBand(std::int32_t shotY, std::int32_t shipY) {
 std::int8_t DodgeShots(const Pilot& pilot, const Situation& s) {
   const std::uint8_t warning = pilot.level->shotWarningFrames;
   if (warning == 0) return 0;
-  const std::int32_t v = s.them->shotVelocity;
+  const auto v = static_cast<std::int32_t>(s.them->shotVelocity);  // signed: its direction
   if (v == 0) return 0;
   std::int32_t nearest = warning + 1;
   std::int32_t shotY = 0;
