@@ -66,7 +66,8 @@ bool InStrikeBand(std::int32_t shotY, std::int32_t shipY) {
 std::int8_t DodgeShots(const Pilot& pilot, const Situation& s) {
   const std::uint8_t warning = pilot.level->shotWarningFrames;
   if (warning == 0) return 0;
-  const auto v = static_cast<std::int32_t>(s.them->shotVelocity);  // signed: its direction
+  // A signed velocity, not a character.
+  const std::int32_t v = s.them->shotVelocity;  // NOLINT(bugprone-signed-char-misuse)
   if (v == 0) return 0;
   std::int32_t nearest = warning + 1;
   std::int32_t shotY = 0;
