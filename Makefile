@@ -6,7 +6,10 @@
 #               fuzzer for 60 seconds
 # make fuzz     builds the fuzzers and runs each for FUZZ_SECONDS (default 60)
 # make soak     the soak test at full length: SOAK_FRAMES (default 1,000,000)
-# make bench    builds the frame bench, runs it and redraws docs/performance.png
+# make bench    builds the frame bench, runs it and redraws docs/performance.png,
+#               then runs the pilots' bench
+# make bench-pilots  the computer pilots' levels against each other and the
+#               reference opponents (docs/pilots.md; BENCH_ARGS: its options)
 # make web      builds the game as a browser page into build-web/ (a static folder)
 # make serve-web  builds it and serves it on 127.0.0.1 (WEB_PORT, default 8070)
 # make install  installs the game under PREFIX (default /usr/local)
@@ -40,7 +43,7 @@ ifneq ($(filter test test-% fuzz fuzz-build soak release,$(MAKECMDGOALS)),)
 DEPS_SET = test
 else ifneq ($(filter web serve-web,$(MAKECMDGOALS)),)
 DEPS_SET = web
-else ifneq ($(filter bench,$(MAKECMDGOALS)),)
+else ifneq ($(filter bench bench-pilots,$(MAKECMDGOALS)),)
 DEPS_SET = bench
 else ifneq ($(filter package,$(MAKECMDGOALS)),)
 DEPS_SET = package
@@ -48,7 +51,7 @@ else
 DEPS_SET = run
 endif
 
-.PHONY: all deps configure build run test test-web test-sanitized release fuzz-build fuzz soak bench web serve-web install package clean
+.PHONY: all deps configure build run test test-web test-sanitized release fuzz-build fuzz soak bench bench-pilots web serve-web install package clean
 
 all: build
 
@@ -115,6 +118,10 @@ soak: build
 
 bench: build
 	bench/plot.sh $(BUILD)
+	$(BUILD)/starduel-pilot-bench --data $(BUILD)/data --jobs $(JOBS)
+
+bench-pilots: build
+	$(BUILD)/starduel-pilot-bench --data $(BUILD)/data --jobs $(JOBS) $(BENCH_ARGS)
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

@@ -1,8 +1,10 @@
 // The pilot in the duel. It acts on the frame it saw its level's reaction
 // time ago, and on what it knows of its own ship without looking (the keys
-// it has held since): it lines up with the other ship within its aim
-// margin and fires, dodges the threats its level knows, and uses the
-// missile or the flares as its level does.
+// it has held since): it holds its level's row relative to the other ship
+// (a few rows above it, where its shots strike and the other's pass below,
+// for the levels that know it) and fires, dodges the threats its level
+// knows, uses the missile or the flares as its level does, and late in the
+// round reads the status lines.
 #include <algorithm>
 #include <cstdlib>
 
@@ -12,9 +14,12 @@ namespace {
 constexpr std::int32_t kTopY = 4;
 constexpr std::int32_t kBottomY = 180;
 constexpr std::int32_t kShipSize = 16;
-constexpr std::int32_t kStrikeReach = 7;  // a shot strikes within 7 rows of the ship's top
-constexpr std::uint32_t kAimFrames = 70;  // a new aim at least once a second
-constexpr std::int32_t kPreferredX[2] = {30, 280};
+constexpr std::int32_t kStrikeReach = 7;       // a shot strikes within 7 rows of the ship's top
+constexpr std::int32_t kNewTargetRows = 12;    // the other ship moved this far: a new aim
+constexpr std::int32_t kBelowReach = 13;       // rows below the other ship its shots miss
+constexpr std::uint16_t kLateSeconds = 30;     // the round's last half minute
+constexpr std::uint32_t kMissingFrames = 140;  // two seconds without a strike: aim anew
+constexpr std::uint32_t kPauseFrames = 35;     // a new pause every half second
 
 struct Situation {
   std::int32_t myX, myY;        // where its ship is now, as it knows it
@@ -29,7 +34,7 @@ std::int32_t Clamp(std::int32_t value, std::int32_t low, std::int32_t high) {
 
 // Its own ship: as seen, plus the moves its keys made since.
 void KnowOwnShip(const Pilot& pilot, const SeenShip& seen, Situation& s) {
-  const std::uint8_t late = pilot.level->reactionFrames;
+  const std::uint8_t late = pilot.pause;
   s.myX = seen.x;
   s.myY = seen.y;
   for (std::uint8_t i = 1; i <= late; ++i) {  // [0] is this frame's, still to come
@@ -44,7 +49,7 @@ void KnowOwnShip(const Pilot& pilot, const SeenShip& seen, Situation& s) {
 // The other ship: where it was seen, carried on as it was moving.
 void GuessOtherShip(const Pilot& pilot, const SeenShip& seen, const SeenShip& before,
                     Situation& s) {
-  const std::int32_t late = pilot.level->reactionFrames;
+  const std::int32_t late = pilot.pause;
   s.theirX = seen.x;
   s.theirY = Clamp(seen.y + (seen.y - before.y) * late, kTopY, kBottomY);
 }
@@ -60,7 +65,8 @@ bool InStrikeBand(std::int32_t shotY, std::int32_t shipY) {
 std::int8_t DodgeShots(const Pilot& pilot, const Situation& s) {
   const std::uint8_t warning = pilot.level->shotWarningFrames;
   if (warning == 0) return 0;
-  const std::int32_t v = s.them->shotVelocity;
+  // A signed velocity, not a character.
+  const std::int32_t v = s.them->shotVelocity;  // NOLINT(bugprone-signed-char-misuse)
   if (v == 0) return 0;
   std::int32_t nearest = warning + 1;
   std::int32_t shotY = 0;
@@ -112,10 +118,14 @@ bool UseMissile(Pilot& pilot, const Situation& s, bool& fire) {
   switch (pilot.missileStage) {
     case 0: {
       if (s.me->missileFlying) return false;
-      const bool opening =
-          s.them->flaresFlying || s.theirY <= kTopY + 8 || s.theirY >= kBottomY - 8;
+      // The target pinned at an edge cannot dodge one way. A level that
+      // waits for openings also knows that flares in flight catch a
+      // missile: it keeps its guns on the silent ship meanwhile.
+      const bool pinned = s.theirY <= kTopY + 8 || s.theirY >= kBottomY - 8;
       const bool chance = PILOT_Random(pilot.random, 1000) < level.missileChance;
-      if (!(level.missileWaitsForOpening ? opening : chance || opening)) return false;
+      const bool launch = level.missileWaitsForOpening ? pinned && !s.them->flaresFlying
+                                                       : chance || pinned || s.them->flaresFlying;
+      if (!launch) return false;
       pilot.missileStage = 1;
       pilot.missileFrames = 0;
       fire = false;
@@ -150,10 +160,32 @@ bool UseFlares(const Pilot& pilot, const Situation& s) {
   return gap >= 0 && gap <= distance;
 }
 
-// Where to be: within the aim margin of the other ship's row plus its aim
-// offset, unless a dodge says otherwise.
-void SteerVertically(Pilot& pilot, const Situation& s, std::int8_t dodge) {
-  const std::int32_t target = s.theirY + pilot.aimOffset;
+// The last half minute, for a pilot that reads the clock.
+bool LateInTheRound(const Pilot& pilot, const Sight& seen) {
+  return pilot.level->readsClock && seen.clockShown && seen.clock <= kLateSeconds;
+}
+
+// Late in the round the lower hull loses at the timeout, and shields do not
+// count: behind on hull, or level on hull with more shield left to spend,
+// it closes in level with the other ship, where both sides' shots strike.
+bool Presses(const Pilot& pilot, const Sight& seen, const Situation& s) {
+  if (!LateInTheRound(pilot, seen)) return false;
+  return s.me->hull < s.them->hull || (s.me->hull == s.them->hull && s.me->shield > s.them->shield);
+}
+
+// The row it steers for: its level's row relative to the other ship, off
+// by its aim error. A pilot that flies above the other ship and finds no
+// room above it keeps below the reach of its shots instead.
+std::int32_t TargetRow(const Pilot& pilot, const Sight& seen, const Situation& s) {
+  const std::int32_t above = s.theirY + pilot.level->aimRow + pilot.aimOffset;
+  if (pilot.level->aimRow < 0 && above < kTopY) return s.theirY + kBelowReach;
+  if (Presses(pilot, seen, s)) return s.theirY;
+  return Clamp(above, kTopY, kBottomY);
+}
+
+// Within the aim margin of its row, unless a dodge says otherwise.
+void SteerVertically(Pilot& pilot, const Sight& seen, const Situation& s, std::int8_t dodge) {
+  const std::int32_t target = TargetRow(pilot, seen, s);
   const std::int32_t margin = pilot.level->aimMargin;
   bool up = dodge < 0;
   bool down = dodge > 0;
@@ -165,17 +197,17 @@ void SteerVertically(Pilot& pilot, const Situation& s, std::int8_t dodge) {
   PILOT_Want(pilot.hands, Hand::Down) = down && s.myY < kBottomY;
 }
 
-// Its preferred distance: its own side's far half, further back while it
-// leads late in the round and closer in while it trails, if its level
-// reads the clock; away from an incoming missile.
+// Its level's place across the field; late in the round further back while
+// it leads on hull and closer in while it trails; away from an incoming
+// missile.
 void SteerHorizontally(Pilot& pilot, const Sight& seen, const Situation& s) {
   const std::size_t mine = pilot.index;
-  std::int32_t wanted = kPreferredX[mine];
-  if (pilot.level->readsClock && seen.clockShown && seen.clock <= 30) {
+  std::int32_t wanted = pilot.level->homeX[mine];
+  if (LateInTheRound(pilot, seen)) {
     const std::int32_t lead = s.me->hull - s.them->hull;
-    const std::int32_t step = mine == 0 ? -20 : 20;
+    const std::int32_t step = mine == 0 ? -40 : 40;
     if (lead > 0) wanted += step;
-    if (lead < 0) wanted -= 2 * step;
+    if (lead < 0) wanted -= step;
   }
   if (pilot.dodging != 0 && mine == 1) wanted = 300;
   const Player& player = Players[mine];
@@ -184,12 +216,31 @@ void SteerHorizontally(Pilot& pilot, const Sight& seen, const Situation& s) {
   PILOT_Want(pilot.hands, Hand::Right) = s.myX < wanted;
 }
 
-// A new aim offset once a second: the row it means to hold relative to the
-// other ship's, off by up to the level's error.
-void Aim(Pilot& pilot, const Sight& seen) {
-  if (seen.frame < pilot.aimUntil) return;
-  pilot.aimUntil = seen.frame + kAimFrames;
+// A new aim error for each target: when the other ship has settled in a row
+// far from the one it held when the error was drawn, or when two seconds of
+// fire have not struck it (its shield and hull on the status line).
+void Aim(Pilot& pilot, const Sight& seen, const Situation& s) {
+  const auto damage = static_cast<std::uint8_t>(s.them->shield + s.them->hull);
+  if (damage != pilot.aimDamage) {
+    pilot.aimDamage = damage;
+    pilot.aimSince = seen.frame;
+  }
+  const bool moved = std::abs(s.theirY - pilot.aimTargetY) > kNewTargetRows;
+  const bool missing = seen.frame - pilot.aimSince > kMissingFrames;
+  if (pilot.aimDrawn && !moved && !missing) return;
+  pilot.aimDrawn = true;
+  pilot.aimTargetY = static_cast<std::int16_t>(s.theirY);
+  pilot.aimSince = seen.frame;
   pilot.aimOffset = static_cast<std::int16_t>(PILOT_Spread(pilot.random, pilot.level->aimError));
+}
+
+// Holding fire: when its shots would strike the other ship where it guesses
+// it, or, for a level that fires only when it thinks it is lined up, when it
+// is within its margin of its aim.
+bool WantsFire(const Pilot& pilot, const Sight& seen, const Situation& s) {
+  if (s.them->destroyed) return false;
+  if (pilot.level->firesInReach) return InStrikeBand(s.myY + kMuzzleY, s.theirY);
+  return std::abs(s.myY - TargetRow(pilot, seen, s)) <= pilot.level->aimMargin + 1;
 }
 
 void Remember(Pilot& pilot, const Situation& s) {
@@ -206,6 +257,17 @@ void Remember(Pilot& pilot, const Situation& s) {
     pilot.movedY[0] = 1;
 }
 
+// Its pause: the level's reaction frames and up to its spread more, a new
+// draw every half second.
+void DrawPause(Pilot& pilot) {
+  const std::uint32_t now = PILOT_SightAgo(0).frame;
+  if (pilot.pause != 0 && now < pilot.pauseUntil) return;
+  const PilotLevel& level = *pilot.level;
+  pilot.pause = static_cast<std::uint8_t>(level.reactionFrames +
+                                          PILOT_Random(pilot.random, level.reactionSpread + 1U));
+  pilot.pauseUntil = now + kPauseFrames;
+}
+
 void LetGoOfTheControls(Hands& hands) {
   for (const Hand hand :
        {Hand::Up, Hand::Down, Hand::Left, Hand::Right, Hand::Fire, Hand::Missile, Hand::Flare}) {
@@ -215,9 +277,9 @@ void LetGoOfTheControls(Hands& hands) {
 }  // namespace
 
 void PILOT_Fly(Pilot& pilot) {
-  const std::uint8_t late = pilot.level->reactionFrames;
-  const Sight& seen = PILOT_SightAgo(late);
-  const Sight& before = PILOT_SightAgo(late + 1U);
+  DrawPause(pilot);
+  const Sight& seen = PILOT_SightAgo(pilot.pause);
+  const Sight& before = PILOT_SightAgo(pilot.pause + 1U);
   const std::size_t mine = pilot.index;
   const std::size_t other = 1 - mine;
   // Its memory of its own moves, one frame on.
@@ -235,15 +297,14 @@ void PILOT_Fly(Pilot& pilot) {
   s.them = &seen.ships[other];
   KnowOwnShip(pilot, *s.me, s);
   GuessOtherShip(pilot, *s.them, before.ships[other], s);
-  Aim(pilot, seen);
+  Aim(pilot, seen, s);
 
   std::int8_t dodge = DodgeMissile(pilot, s);
   if (dodge == 0) dodge = DodgeShots(pilot, s);
-  SteerVertically(pilot, s, dodge);
+  SteerVertically(pilot, seen, s, dodge);
   SteerHorizontally(pilot, seen, s);
 
-  const std::int32_t target = s.theirY + pilot.aimOffset;
-  bool fire = !s.them->destroyed && std::abs(s.myY - target) <= pilot.level->aimMargin + 1;
+  bool fire = WantsFire(pilot, seen, s);
   const bool missile = UseMissile(pilot, s, fire);
   const bool flares = UseFlares(pilot, s);
   if (flares) fire = true;

@@ -26,12 +26,18 @@ struct Pilot {
   std::uint8_t lookFrames = 0;  // frames still to look before typing
   bool finishSeen = false;
   std::uint32_t finishTicks = 0;
-  // The duel: its own moves of the last frames (a pilot knows which keys
-  // it held without looking), the aim it settled on, and what it plans.
+  // The duel: its pause now, and when it draws the next.
+  std::uint8_t pause = 0;
+  std::uint32_t pauseUntil = 0;
+  // Its own moves of the last frames (a pilot knows which keys it held
+  // without looking), the aim it settled on, and what it plans.
   std::array<std::int8_t, kSightHistory> movedX{};
   std::array<std::int8_t, kSightHistory> movedY{};
-  std::int16_t aimOffset = 0;      // its ship's y less the target's that it steers for
-  std::uint32_t aimUntil = 0;      // frame at which it draws a new aim
+  std::int16_t aimOffset = 0;      // its aim error, in rows
+  bool aimDrawn = false;           // an aim error has been drawn
+  std::int16_t aimTargetY = 0;     // the other ship's row when it was drawn
+  std::uint32_t aimSince = 0;      // the frame it was drawn or last found to strike
+  std::uint8_t aimDamage = 0;      // the other ship's shield and hull then
   std::int8_t dodging = 0;         // -1 up, 1 down, 0 not dodging
   std::uint8_t missileStage = 0;   // 0 idle, 1 armed, 2 fired
   std::uint8_t missileFrames = 0;  // frames in the current stage
