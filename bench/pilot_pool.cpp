@@ -17,6 +17,9 @@ namespace {
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "shared across processes");
 
 constexpr std::uint32_t kMaxReactions = 64;  // a match times one reaction at most
+// A match takes well under a second; one that runs this long hangs, and the
+// alarm ends its worker, so that the bench reports it instead of waiting.
+constexpr unsigned kMatchSeconds = 120;
 
 // One match's end on the pipe: its index and fixed part, then its reactions.
 struct Header {
@@ -61,8 +64,10 @@ bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
   if (null >= 0) dup2(null, STDOUT_FILENO);
   for (std::size_t i = next->fetch_add(1); i < plans.size(); i = next->fetch_add(1)) {
     const bool probe = plans[i].sides[0] == Flyer::Prober || plans[i].sides[1] == Flyer::Prober;
+    alarm(kMatchSeconds);
     const MatchEnd end =
         probe ? BENCH_PlayProbe(plans[i], dataDir) : BENCH_PlayMatch(plans[i], dataDir);
+    alarm(0);
     std::vector<std::uint8_t> bytes;
     Append(bytes, Header{static_cast<std::uint32_t>(i), end.frames, end.status,
                          static_cast<std::uint32_t>(end.reactions.size()),

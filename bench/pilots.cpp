@@ -172,7 +172,8 @@ std::size_t ReportErrors(std::FILE* out, const std::vector<MatchPlan>& plans,
     std::fprintf(out, "ERROR: %s v %s, seed %llu: %s (status %d, %u frames)\n",
                  BENCH_FlyerName(plans[i].sides[0]), BENCH_FlyerName(plans[i].sides[1]),
                  static_cast<unsigned long long>(plans[i].seed),
-                 ends[i].outcome == Outcome::Hung ? "reached the frame limit" : "run failed",
+                 ends[i].outcome == Outcome::Hung ? "reached the frame limit"
+                                                  : "run failed or its worker was stopped",
                  ends[i].status, ends[i].frames);
   }
   return errors;

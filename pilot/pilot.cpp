@@ -1,6 +1,7 @@
 // The pilots' start and their frame: look, decide, press.
 #include "pilot/pilot.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "pilot/record.h"
@@ -79,13 +80,15 @@ std::string PILOT_Describe(const PILOT_Options& options) {
 void PILOT_Start(const PILOT_Options& options) {
   FramesSeen = 0;
   Sights = {};
-  for (std::uint8_t i = 0; i < Pilots.size(); ++i) {
+  for (std::size_t i = 0; i < Pilots.size(); ++i) {
     Pilot& pilot = Pilots[i];
     pilot = Pilot{};
     pilot.flies = options.flies[i];
-    pilot.index = i;
-    pilot.level = &kPilotLevelTable[options.level[i] - 1U];
-    PILOT_Seed(pilot.random, PilotSeed(options.seed, i));
+    pilot.index = static_cast<std::uint8_t>(i);
+    // A level outside 1..3 (options not from the parsers) takes the nearest.
+    const std::uint8_t level = std::clamp<std::uint8_t>(options.level[i], 1, kPilotLevels);
+    pilot.level = &kPilotLevelTable[level - 1U];
+    PILOT_Seed(pilot.random, PilotSeed(options.seed, pilot.index));
     pilot.hands.source = i == 0 ? EMU_KeySource::FirstComputer : EMU_KeySource::SecondComputer;
   }
 }
