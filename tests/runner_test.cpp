@@ -73,6 +73,31 @@ TEST(Clock, TicksAreExactWithoutDrift) {
   }
 }
 
+// A step in clock units, from the options or from a script's clock event
+// (which takes effect from the next frame on): one display refresh per
+// frame is exact, where whole microseconds drift.
+TEST(Clock, StepsInUnitsFromTheOptionsOrTheScript) {
+  constexpr std::uint64_t kDisplayFrame = 14368000;  // 800 x 449 dots of 40 units
+  const auto clockAt = [](HL_Options options, std::uint32_t frame) {
+    options.frames = frame + 1;
+    std::uint64_t seen = 0;
+    options.onFrame = [&](std::uint32_t f) {
+      if (f == frame) seen = HL_Clock();
+    };
+    EXPECT_EQ(RunProgram(options, PresentForever).status, kExitStopped);
+    return seen;
+  };
+  HL_Options units;
+  units.frameUnits = kDisplayFrame;
+  EXPECT_EQ(clockAt(units, 100), 100 * kDisplayFrame);
+  units.frameMicroseconds = 5;  // the units win
+  EXPECT_EQ(clockAt(units, 100), 100 * kDisplayFrame);
+  HL_Options scripted;
+  scripted.events = ScriptEvents("0 clock 14368000\n10 clock 1007\n");
+  EXPECT_EQ(clockAt(scripted, 10), 10 * kDisplayFrame);
+  EXPECT_EQ(clockAt(scripted, 12), 10 * kDisplayFrame + 2 * 1007);
+}
+
 TEST(Runner, WritesHashesStateAndDumpsForChosenFrames) {
   TempDir dir;
   HL_Options options;

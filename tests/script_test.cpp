@@ -20,8 +20,9 @@ TEST(Script, ParsesEventsCommentsAndBlankLines) {
       "5 up RCtrl\r\n"
       "5 tap Up\n"
       "7 down 0x80\n"
-      "9 quit\n");
-  ASSERT_EQ(events.size(), 6U);
+      "9 quit\n"
+      "9 clock 14368000\n");
+  ASSERT_EQ(events.size(), 7U);
   EXPECT_EQ(events[0].frame, 0U);
   EXPECT_EQ(events[0].kind, Kind::Down);
   EXPECT_EQ(events[0].key.make, 0x1D);
@@ -34,6 +35,8 @@ TEST(Script, ParsesEventsCommentsAndBlankLines) {
   EXPECT_EQ(events[4].key.make, 0x80);
   EXPECT_EQ(events[5].kind, Kind::Quit);
   EXPECT_EQ(events[5].frame, 9U);
+  EXPECT_EQ(events[6].kind, Kind::Clock);
+  EXPECT_EQ(events[6].units, 14368000U);
 }
 
 TEST(Script, TypeTapsEachCharacterWithShiftAroundCapitals) {
@@ -90,6 +93,9 @@ TEST(Script, ErrorsNameTheLine) {
       {"\n\n1 tap Foo\n", "script line 3: unknown key 'Foo'"},
       {"1 tap Esc Enter\n", "script line 1: unexpected 'Enter'"},
       {"1 quit now\n", "script line 1: quit takes no argument"},
+      {"1 clock\n", "script line 1: clock takes a step in units, not ''"},
+      {"1 clock -5\n", "script line 1: clock takes a step in units, not '-5'"},
+      {"1 clock 5 6\n", "script line 1: unexpected '6'"},
       {"1\n", "script line 1: missing action"},
       {"1 type \\q\n", "script line 1: unknown escape '\\q'"},
       {"-1 tap Esc\n", "script line 1: bad frame number '-1'"},

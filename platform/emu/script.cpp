@@ -126,6 +126,12 @@ std::optional<std::vector<EMU_ScriptEvent>> EMU_ParseScript(std::string_view tex
       events.push_back({*frame, EMU_ScriptEvent::Kind::Quit, {}});
       continue;
     }
+    if (action == "clock") {
+      const auto units = ParseNumber<std::uint64_t>(argument);
+      if (!units) return fail("clock takes a step in units, not '" + std::string(argument) + "'");
+      events.push_back({*frame, EMU_ScriptEvent::Kind::Clock, {}, *units});
+      continue;
+    }
     if (action != "down" && action != "up" && action != "tap") {
       return fail(action.empty() ? "missing action"
                                  : "unknown action '" + std::string(action) + "'");
@@ -168,12 +174,14 @@ std::optional<EMU_FrameList> EMU_ParseFrameList(std::string_view text) {
 }
 
 bool EMU_PlayEvents(const std::vector<EMU_ScriptEvent>& events, std::size_t* next,
-                    std::uint32_t frame) {
+                    std::uint32_t frame, std::uint64_t* clockStep) {
   bool quit = false;
   while (*next < events.size() && events[*next].frame <= frame) {
     const EMU_ScriptEvent& e = events[(*next)++];
     if (e.kind == EMU_ScriptEvent::Kind::Quit) {
       quit = true;
+    } else if (e.kind == EMU_ScriptEvent::Kind::Clock) {
+      *clockStep = e.units;
     } else {
       EMU_KeyEvent(e.key, e.kind == EMU_ScriptEvent::Kind::Down);
     }

@@ -14,10 +14,13 @@
 
 // One script event, delivered right after the frame of its number.
 struct EMU_ScriptEvent {
-  enum class Kind { Down, Up, Quit };
+  enum class Kind { Down, Up, Quit, Clock };
   std::uint32_t frame = 0;
   Kind kind = Kind::Down;
   EMU_Key key{};
+  // Clock: the clock's step per presented frame from the next frame on, in
+  // units of the scripted run's clock (1 / 1,007,000,000 s).
+  std::uint64_t units = 0;
 };
 
 // Parses a script; on an error returns nothing and sets error to a message
@@ -28,9 +31,10 @@ std::optional<std::vector<EMU_ScriptEvent>> EMU_ParseScript(std::string_view tex
 std::optional<EMU_Key> EMU_KeyByName(std::string_view name);
 // Plays the events of frames up to `frame`, from *next on, and moves *next
 // past them: a key's bytes go to the installed keyboard vector as a
-// keyboard sends them. True when a quit was among them.
+// keyboard sends them, a clock event sets *clockStep. True when a quit was
+// among them.
 bool EMU_PlayEvents(const std::vector<EMU_ScriptEvent>& events, std::size_t* next,
-                    std::uint32_t frame);
+                    std::uint32_t frame, std::uint64_t* clockStep);
 
 struct EMU_FrameList {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;  // inclusive

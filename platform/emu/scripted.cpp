@@ -6,12 +6,15 @@ struct Virtual {
   const EMU_ScriptedRun* run = nullptr;
   std::uint64_t clock = 0;
   std::size_t nextEvent = 0;
+  std::uint64_t step = 0;  // clock units per written frame
   bool quitRequested = false;
 };
 Virtual state;
 
 void DeliverEvents(std::uint32_t frame) {
-  if (EMU_PlayEvents(state.run->events, &state.nextEvent, frame)) state.quitRequested = true;
+  if (EMU_PlayEvents(state.run->events, &state.nextEvent, frame, &state.step)) {
+    state.quitRequested = true;
+  }
 }
 
 std::uint64_t Now() { return state.clock; }
@@ -26,7 +29,7 @@ void Started() { DeliverEvents(0); }
 void FrameWritten(std::uint32_t frame) {
   const EMU_ScriptedRun& run = *state.run;
   if (run.atFrame) run.atFrame(frame);
-  state.clock += run.frameMicroseconds * kUnitsPerMicrosecond;
+  state.clock += state.step;
   if (run.afterStep) run.afterStep(frame);
   DeliverEvents(frame);
   if (frame >= run.frames) EMU_Stop(kExitStopped);
@@ -43,6 +46,8 @@ bool QuitAsked() { return state.quitRequested; }
 EMU_Host EMU_ScriptedHost(const EMU_ScriptedRun* run) {
   state = Virtual{};
   state.run = run;
+  state.step = run->frameUnits != 0 ? run->frameUnits
+                                    : std::uint64_t{run->frameMicroseconds} * kUnitsPerMicrosecond;
   return EMU_Host{.unitsPerSecond = kUnitsPerSecond,
                   .now = Now,
                   .sleepUntil = SleepUntil,

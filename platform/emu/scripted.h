@@ -27,6 +27,9 @@ struct EMU_ScriptedRun {
   std::vector<EMU_ScriptEvent> events;
   std::uint32_t frames = 1000000;  // the run stops after this frame
   std::uint32_t frameMicroseconds = 1000;
+  // Nonzero: the step per frame in clock units instead (a display refresh,
+  // 14,368,000 units, is no whole number of microseconds).
+  std::uint64_t frameUnits = 0;
   // Called for every written frame at the frame's own time, then once the
   // clock has moved on, before the frame's events are delivered.
   std::function<void(std::uint32_t frame)> atFrame;

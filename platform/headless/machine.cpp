@@ -151,6 +151,7 @@ int HL_Run(const HL_Options& options, const std::function<int()>& program) {
   runner.script.events = options.events;
   runner.script.frames = options.frames;
   runner.script.frameMicroseconds = options.frameMicroseconds;
+  runner.script.frameUnits = options.frameUnits;
   runner.script.atFrame = RecordFrame;
   runner.script.afterStep = [&options](std::uint32_t frame) {
     if (options.onFrame) options.onFrame(frame);

@@ -14,9 +14,9 @@
 namespace {
 constexpr const char* kUsage =
     "usage: starduel-headless [--data DIR] [--script FILE] [--frames N] [--memory BYTES]\n"
-    "                         [--frame-us N] [--dump DIR] [--dump-format png|raw]\n"
-    "                         [--dump-frames LIST] [--hashes FILE] [--state FILE]\n"
-    "                         [--state-frames LIST] [--computer 1|2|both]\n"
+    "                         [--frame-us N] [--frame-units N] [--dump DIR]\n"
+    "                         [--dump-format png|raw] [--dump-frames LIST] [--hashes FILE]\n"
+    "                         [--state FILE] [--state-frames LIST] [--computer 1|2|both]\n"
     "                         [--level N|N,M] [--pilot-seed N]\n";
 
 int Usage(const std::string& message) {
@@ -24,7 +24,8 @@ int Usage(const std::string& message) {
   return kExitUsage;
 }
 
-bool ParseCount(const char* text, std::uint32_t* value) {
+template <typename Number>
+bool ParseCount(const char* text, Number* value) {
   const char* end = text + std::strlen(text);
   const auto [at, error] = std::from_chars(text, end, *value);
   return error == std::errc() && at == end && at != text;
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
       ok = ParseCount(value, &options.memory);
     } else if (flag == "--frame-us") {
       ok = ParseCount(value, &options.frameMicroseconds);
+    } else if (flag == "--frame-units") {
+      ok = ParseCount(value, &options.frameUnits) && options.frameUnits != 0;
     } else if (flag == "--dump") {
       options.dumpDir = value;
     } else if (flag == "--dump-format") {

@@ -21,7 +21,8 @@ struct HL_Options {
   std::uint32_t frames = 1000000;
   std::uint32_t memory = HL_DefaultMemory();
   std::uint32_t frameMicroseconds = 1000;
-  std::string dumpDir;  // empty: no dumps
+  std::uint64_t frameUnits = 0;  // nonzero: the step per frame in clock units instead
+  std::string dumpDir;           // empty: no dumps
   bool dumpRaw = false;
   std::optional<EMU_FrameList> dumpFrames;  // nothing: every frame
   std::string hashesFile;
