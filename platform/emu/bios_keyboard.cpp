@@ -80,6 +80,7 @@ struct BiosState {
   char layoutChar = 0;
   bool strokeQueued = false;  // since the delivery began; the notifier is told after it
   void (*notify)() = nullptr;
+  void (*listener)(EMU_Key key, bool down) = nullptr;
 };
 BiosState bios;
 
@@ -305,6 +306,7 @@ void EMU_KeyEvent(EMU_Key key, bool down) {
     bios.layoutChar = down ? key.layoutChar : 0;
     DeliverLocked(code);
     bios.layoutChar = 0;
+    if (bios.listener != nullptr) bios.listener(key, down);
     notify = TakeNotice();
   }
   if (notify != nullptr) notify();
@@ -338,6 +340,11 @@ bool EMU_KeyStrokeQueued() {
 void EMU_SetKeyStrokeNotifier(void (*notify)()) {
   std::lock_guard guard(bios.lock);
   bios.notify = notify;
+}
+
+void EMU_SetKeyListener(void (*listener)(EMU_Key key, bool down)) {
+  std::lock_guard guard(bios.lock);
+  bios.listener = listener;
 }
 
 PC_KeyHandler PC_GetKeyVector() { return keyVector.load(); }

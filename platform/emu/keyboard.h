@@ -38,6 +38,11 @@ bool EMU_KeyStrokeQueued();
 // run and let go of the keyboard's lock (so it may ask the queue): a host
 // whose program waits on another thread wakes it.
 void EMU_SetKeyStrokeNotifier(void (*notify)());
+// Called with each key EMU_KeyEvent sends, right after its bytes and under
+// the keyboard's lock, so that keys from several threads come in the order
+// the program saw them (a replay's recorder); it must not call the keyboard.
+// nullptr for none; power-on keeps it.
+void EMU_SetKeyListener(void (*listener)(EMU_Key key, bool down));
 // The keyboard at power-on: no shift flag, an empty queue, the BIOS routine
 // as the vector.
 void EMU_ResetKeyboard();

@@ -74,14 +74,38 @@ bool AddTyping(std::vector<EMU_ScriptEvent>& events, std::uint32_t frame, std::s
 }
 }  // namespace
 
+namespace {
+// "0xNN": a byte in two hex digits.
+std::optional<std::uint8_t> HexByte(std::string_view text) {
+  if (text.size() != 4 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return std::nullopt;
+  return ParseNumber<std::uint8_t>(text.substr(2), 16);
+}
+
+std::string HexName(std::uint8_t byte) {
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  return std::string("0x") + kDigits[byte >> 4U] + kDigits[byte & 0xFU];
+}
+}  // namespace
+
 std::optional<EMU_Key> EMU_KeyByName(std::string_view name) {
   if (const PcKey* key = KEYS_ByName(name)) return KeyOf(*key);
-  if (name.size() == 4 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X')) {
-    if (const auto code = ParseNumber<std::uint8_t>(name.substr(2), 16)) {
-      return EMU_Key{*code, false, 0};
-    }
+  if (const auto code = HexByte(name)) return EMU_Key{*code, false, 0};
+  // "0xE0NN": a code no named key has, sent with the grey keys' prefix.
+  if (name.size() == 6 && (name.substr(2, 2) == "E0" || name.substr(2, 2) == "e0")) {
+    const std::string plain = std::string(name.substr(0, 2)) + std::string(name.substr(4));
+    if (const auto code = HexByte(plain)) return EMU_Key{*code, true, 0};
   }
   return std::nullopt;
+}
+
+std::string EMU_KeyName(EMU_Key key) {
+  if (const PcKey* named = KEYS_ByCode(key.make, key.grey)) return std::string(named->name);
+  const std::string hex = HexName(key.make);
+  return key.grey ? "0xE0" + hex.substr(2) : hex;
+}
+
+std::string EMU_LayoutCharName(char layoutChar) {
+  return HexName(static_cast<std::uint8_t>(layoutChar));
 }
 
 std::optional<std::vector<EMU_ScriptEvent>> EMU_ParseScript(std::string_view text,
@@ -118,6 +142,13 @@ std::optional<std::vector<EMU_ScriptEvent>> EMU_ParseScript(std::string_view tex
       continue;
     }
     const std::string_view argument = NextWord(rest);
+    // down and tap may name the character the host's layout gives the key.
+    std::optional<std::uint8_t> layoutChar;
+    if (action == "down" || action == "tap") {
+      std::string_view after = rest;
+      layoutChar = HexByte(NextWord(after));
+      if (layoutChar) rest = after;
+    }
     std::string_view trailing = Trim(rest);
     if (!trailing.empty() && trailing[0] != '#')
       return fail("unexpected '" + std::string(trailing) + "'");
@@ -137,8 +168,9 @@ std::optional<std::vector<EMU_ScriptEvent>> EMU_ParseScript(std::string_view tex
                                  : "unknown action '" + std::string(action) + "'");
     }
     if (argument.empty()) return fail("missing key name");
-    const auto key = EMU_KeyByName(argument);
+    auto key = EMU_KeyByName(argument);
     if (!key) return fail("unknown key '" + std::string(argument) + "'");
+    if (layoutChar) key->layoutChar = static_cast<char>(*layoutChar);
     if (action == "tap") {
       AddTap(events, *frame, *key);
     } else {

@@ -27,8 +27,14 @@ struct EMU_ScriptEvent {
 // that names the line ("script line 3: unknown key 'Foo'").
 std::optional<std::vector<EMU_ScriptEvent>> EMU_ParseScript(std::string_view text,
                                                             std::string* error);
-// The key of a name such as "Esc", "LCtrl", "KP8" or "0x1D".
+// The key of a name such as "Esc", "LCtrl", "KP8", "0x1D" (a code sent
+// without prefix) or "0xE06F" (one sent with the grey keys' prefix).
 std::optional<EMU_Key> EMU_KeyByName(std::string_view name);
+// The name EMU_KeyByName takes back to the same code and prefix: the key
+// table's name, else the hex form. The layout character is not part of it.
+std::string EMU_KeyName(EMU_Key key);
+// A layout character as a down or tap line's optional last word: "0x71".
+std::string EMU_LayoutCharName(char layoutChar);
 // Plays the events of frames up to `frame`, from *next on, and moves *next
 // past them: a key's bytes go to the installed keyboard vector as a
 // keyboard sends them, a clock event sets *clockStep. True when a quit was

@@ -35,7 +35,11 @@ struct Runner {
   EMU_ScriptedRun script;
   Output hashes;
   Output state;
+  Output record;  // the replay being recorded, through writer
+  EMU_ReplayWriter writer;
+  std::size_t nextCheck = 0;  // of the replay being played
   bool outputFailed = false;
+  bool replayDiffered = false;
 };
 Runner runner;
 
@@ -45,9 +49,9 @@ void ReportOutputFailure(const std::string& path, int error) {
                error != 0 ? std::strerror(error) : "write failed");
 }
 
-bool Open(Output& out, const std::string& path) {
+bool Open(Output& out, const std::string& path, const char* mode = "wb") {
   out.path = path;
-  out.file.reset(std::fopen(path.c_str(), "wb"));
+  out.file.reset(std::fopen(path.c_str(), mode));
   if (!out.file) ReportOutputFailure(path, errno);
   return out.file != nullptr;
 }
@@ -67,12 +71,14 @@ bool Close(Output& out) {
 // The hashes and the state lines, each when a path names it.
 bool OpenOutputs(const HL_Options& o) {
   return (o.hashesFile.empty() || Open(runner.hashes, o.hashesFile)) &&
-         (o.stateFile.empty() || Open(runner.state, o.stateFile));
+         (o.stateFile.empty() || Open(runner.state, o.stateFile)) &&
+         (o.recordFile.empty() || Open(runner.record, o.recordFile, "wx"));
 }
 
 void CloseOutputs() {
   if (runner.hashes.file && !Close(runner.hashes)) return;
-  if (runner.state.file) Close(runner.state);
+  if (runner.state.file && !Close(runner.state)) return;
+  if (runner.record.file) Close(runner.record);
 }
 
 // A failed output ends the run at once; it has been reported.
@@ -106,6 +112,35 @@ void WriteDump(std::uint32_t frame) {
 
 void WriteConsole(const char* text, std::size_t length) { std::fwrite(text, 1, length, stdout); }
 
+// The replay's checks of the frame; the first that differs ends the run.
+void CheckReplay(std::uint32_t frame, const std::string& stateLine) {
+  const std::vector<EMU_ReplayCheck>& checks = runner.options->replay->checks;
+  for (; runner.nextCheck < checks.size() && checks[runner.nextCheck].frame <= frame;
+       ++runner.nextCheck) {
+    const EMU_ReplayCheck& check = checks[runner.nextCheck];
+    if (check.frame < frame) continue;  // a frame the run never presented
+    const bool state = check.kind == EMU_ReplayCheck::Kind::State;
+    const std::uint64_t now = state ? EMU_ReplayHash(stateLine)
+                                    : HL_HashFrame(EMU_Display().video.data());
+    if (now == check.hash) continue;
+    std::fprintf(stderr,
+                 "starduel-headless: the replay differs at frame %u: %s hash %016llx, "
+                 "recorded %016llx (replay line %zu)\n",
+                 frame, state ? "state" : "picture", static_cast<unsigned long long>(now),
+                 static_cast<unsigned long long>(check.hash), check.line);
+    runner.replayDiffered = true;
+    EMU_Stop(kExitReplay);
+  }
+}
+
+void RecordReplay(std::uint32_t frame, const std::string& stateLine) {
+  EMU_ReplayAddFrame(&runner.writer, frame, stateLine, EMU_Display().video.data());
+  if (runner.writer.failed) {
+    ReportOutputFailure(runner.record.path, errno);
+    OutputFailed();
+  }
+}
+
 void RecordFrame(std::uint32_t frame) {
   const HL_Options& o = *runner.options;
   if (!o.dumpDir.empty() && Wanted(o.dumpFrames, frame)) WriteDump(frame);
@@ -115,9 +150,66 @@ void RecordFrame(std::uint32_t frame) {
                   static_cast<unsigned long long>(HL_HashFrame(EMU_Display().video.data())));
     WriteLine(runner.hashes, line);
   }
-  if (runner.state.file && Wanted(o.stateFrames, frame)) {
-    WriteLine(runner.state, EMU_StateLine(frame, EMU_Ticks(), EMU_Display().mode) + "\n");
+  const bool stateWanted = runner.state.file && Wanted(o.stateFrames, frame);
+  if (!stateWanted && !runner.record.file && o.replay == nullptr) return;
+  const std::string stateLine = EMU_StateLine(frame, EMU_Ticks(), EMU_Display().mode);
+  if (stateWanted) WriteLine(runner.state, stateLine + "\n");
+  if (runner.record.file) RecordReplay(frame, stateLine);
+  if (o.replay != nullptr) CheckReplay(frame, stateLine);
+}
+
+// A recording's keys, whoever sends them (the script, the computer pilots),
+// with the frame after which they came.
+void RecordKey(EMU_Key key, bool down) {
+  EMU_ReplayAddKey(&runner.writer, EMU_FramesWritten(), down, key);
+}
+
+// A recording's other events of the script, which are no keys.
+void RecordScriptEvents(std::uint32_t frame) {
+  for (const EMU_ScriptEvent& e : runner.options->events) {
+    if (e.frame == frame && (e.kind == EMU_ScriptEvent::Kind::Quit ||
+                             e.kind == EMU_ScriptEvent::Kind::Clock)) {
+      EMU_ReplayAddEvent(&runner.writer, e);
+    }
   }
+}
+
+bool StartRecording(const HL_Options& o) {
+  runner.writer.file = runner.record.file.get();
+  const std::uint64_t step = o.frameUnits != 0
+                                 ? o.frameUnits
+                                 : std::uint64_t{o.frameMicroseconds} * kUnitsPerMicrosecond;
+  // The run is in its data folder by now.
+  EMU_ReplayBegin(&runner.writer, EMU_ReplayNewHeader("", "unlimited", step));
+  RecordScriptEvents(0);
+  if (runner.writer.failed) {
+    ReportOutputFailure(runner.record.path, errno);
+    return false;
+  }
+  EMU_SetKeyListener(RecordKey);
+  return true;
+}
+
+void EndRecording() {
+  EMU_ReplayEnd(&runner.writer, EMU_FramesWritten());
+  if (runner.writer.failed) ReportOutputFailure(runner.record.path, errno);
+}
+
+// The status of a replay's run: its end frame reached is a run played
+// through; a program that ended before it differs.
+int ReplayStatus(int status) {
+  const std::uint32_t end = runner.options->replay->header.end;
+  const std::uint32_t frames = EMU_FramesWritten();
+  if (runner.replayDiffered) return kExitReplay;
+  if (frames == end && status == kExitStopped) return 0;
+  if (frames < end && status != kExitStopped) {
+    std::fprintf(stderr,
+                 "starduel-headless: the replay differs at frame %u: the program ended, the "
+                 "recorded run went on to frame %u\n",
+                 frames, end);
+    return kExitReplay;
+  }
+  return status;
 }
 
 // The run's own line on standard error, for a stop with a reason or a
@@ -154,6 +246,7 @@ int HL_Run(const HL_Options& options, const std::function<int()>& program) {
   runner.script.frameUnits = options.frameUnits;
   runner.script.atFrame = RecordFrame;
   runner.script.afterStep = [&options](std::uint32_t frame) {
+    if (runner.record.file) RecordScriptEvents(frame);
     if (options.onFrame) options.onFrame(frame);
     PILOT_Frame();  // the computer pilots press their keys as the script's events come
   };
@@ -173,9 +266,16 @@ int HL_Run(const HL_Options& options, const std::function<int()>& program) {
       return kExitUsage;
     }
   }
+  if (runner.record.file && !StartRecording(options)) {
+    if (!previousDir.empty() && chdir(previousDir.c_str()) != 0) return kExitUsage;
+    return kExitOutput;
+  }
   const EMU_RunEnd end = EMU_RunProgram(program);
+  EMU_SetKeyListener(nullptr);
   Report(end);
   int status = end.status;
+  if (options.replay != nullptr) status = ReplayStatus(status);
+  if (runner.record.file && !runner.outputFailed) EndRecording();
   std::fflush(stdout);
   if (!previousDir.empty() && chdir(previousDir.c_str()) != 0) status = kExitUsage;
   // After a failure the other outputs close unchecked: one failure, one report.
@@ -183,6 +283,7 @@ int HL_Run(const HL_Options& options, const std::function<int()>& program) {
   if (runner.outputFailed) status = kExitOutput;
   runner.hashes = {};
   runner.state = {};
+  runner.record = {};
   runner.options = nullptr;
   return status;
 }

@@ -17,7 +17,7 @@ constexpr const char* kUsage =
     "                         [--frame-us N] [--frame-units N] [--dump DIR]\n"
     "                         [--dump-format png|raw] [--dump-frames LIST] [--hashes FILE]\n"
     "                         [--state FILE] [--state-frames LIST] [--computer 1|2|both]\n"
-    "                         [--level N|N,M] [--pilot-seed N]\n";
+    "                         [--level N|N,M] [--pilot-seed N] [--record FILE]\n";
 
 int Usage(const std::string& message) {
   std::fprintf(stderr, "starduel-headless: %s\n%s", message.c_str(), kUsage);
@@ -30,11 +30,41 @@ bool ParseCount(const char* text, Number* value) {
   const auto [at, error] = std::from_chars(text, end, *value);
   return error == std::errc() && at == end && at != text;
 }
+
+int ReplayRefused(const std::string& path, const std::string& message) {
+  std::fprintf(stderr, "starduel-headless: %s: the replay cannot play: %s\n", path.c_str(),
+               message.c_str());
+  return kExitReplay;
+}
+
+// A replay as the script: its data files must be the recorded ones; it
+// plays at its own clock step unless the command line gives one, up to its
+// end frame unless --frames gives another.
+int TakeReplay(const std::string& path, const std::string& text, bool stepGiven, bool framesGiven,
+               HL_Options* options, EMU_Replay* replay) {
+  std::string error;
+  auto read = EMU_ReadReplay(text, &error);
+  if (!read) return ReplayRefused(path, error);
+  if (!EMU_ReplayDataMatches(read->header, options->dataDir, &error)) {
+    return ReplayRefused(path, error);
+  }
+  *replay = std::move(*read);
+  if (stepGiven) {
+    std::erase_if(replay->events,
+                  [](const EMU_ScriptEvent& e) { return e.kind == EMU_ScriptEvent::Kind::Clock; });
+  }
+  if (!framesGiven) options->frames = replay->header.end;
+  options->events = replay->events;
+  options->replay = replay;
+  return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
   HL_Options options;
   std::string scriptPath;
+  bool stepGiven = false;
+  bool framesGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
     if (flag == "--help" || flag == "-h") {
@@ -50,12 +80,15 @@ int main(int argc, char** argv) {
       scriptPath = value;
     } else if (flag == "--frames") {
       ok = ParseCount(value, &options.frames);
+      framesGiven = true;
     } else if (flag == "--memory") {
       ok = ParseCount(value, &options.memory);
     } else if (flag == "--frame-us") {
       ok = ParseCount(value, &options.frameMicroseconds);
+      stepGiven = true;
     } else if (flag == "--frame-units") {
       ok = ParseCount(value, &options.frameUnits) && options.frameUnits != 0;
+      stepGiven = true;
     } else if (flag == "--dump") {
       options.dumpDir = value;
     } else if (flag == "--dump-format") {
@@ -77,23 +110,33 @@ int main(int argc, char** argv) {
       ok = PILOT_ParseLevel(value, &options.pilots);
     } else if (flag == "--pilot-seed") {
       ok = PILOT_ParseSeed(value, &options.pilots);
+    } else if (flag == "--record") {
+      options.recordFile = value;
     } else {
       return Usage("unknown option " + flag);
     }
     if (!ok) return Usage("bad value '" + std::string(value) + "' for " + flag);
   }
+  EMU_Replay replay;
   if (!scriptPath.empty()) {
     std::ifstream in(scriptPath, std::ios::binary);
     if (!in) return Usage("cannot read script " + scriptPath);
     std::stringstream text;
     text << in.rdbuf();
-    std::string error;
-    auto events = EMU_ParseScript(text.str(), &error);
-    if (!events) {
-      std::fprintf(stderr, "starduel-headless: %s: %s\n", scriptPath.c_str(), error.c_str());
-      return kExitUsage;
+    if (EMU_IsReplay(text.str())) {
+      if (const int refused =
+              TakeReplay(scriptPath, text.str(), stepGiven, framesGiven, &options, &replay)) {
+        return refused;
+      }
+    } else {
+      std::string error;
+      auto events = EMU_ParseScript(text.str(), &error);
+      if (!events) {
+        std::fprintf(stderr, "starduel-headless: %s: %s\n", scriptPath.c_str(), error.c_str());
+        return kExitUsage;
+      }
+      options.events = std::move(*events);
     }
-    options.events = std::move(*events);
   }
   // Output paths are taken relative to where the runner was started, before
   // it enters the data folder.
@@ -105,6 +148,7 @@ int main(int argc, char** argv) {
   absolute(options.dumpDir);
   absolute(options.hashesFile);
   absolute(options.stateFile);
+  absolute(options.recordFile);
   if (!options.dumpDir.empty()) {
     std::error_code error;
     std::filesystem::create_directories(options.dumpDir, error);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pilot/pilot.h"
+#include "platform/emu/replay.h"
 #include "platform/emu/scripted.h"
 
 // The emulated free conventional memory a run starts with by default.
@@ -34,12 +35,20 @@ struct HL_Options {
   // The computer pilots, which look at each frame after onFrame and press
   // their keys before the frame's events are delivered.
   PILOT_Options pilots;
+  // Nonempty: the run is recorded as a replay in this new file (an existing
+  // file is never written over): header, keys, checks, end line.
+  std::string recordFile;
+  // A replay being played: its checks are compared frame by frame, and the
+  // first that differs ends the run with kExitReplay; the run stops at the
+  // replay's end frame (exit 0) and differs when the program ends before it.
+  const EMU_Replay* replay = nullptr;
 };
 
 constexpr int kExitFailed = 1;  // the program stopped on an exception it did not catch
 constexpr int kExitUsage = 2;
 // kExitStopped (3): --frames ended the run, or no key can come.
 constexpr int kExitOutput = 4;  // an output file could not be written
+constexpr int kExitReplay = 5;  // the replay cannot play, or its run differs
 
 // Runs the program (SHELL_Main unless another entry is given) on a fresh
 // machine, with every program-wide variable at its start value; returns its
