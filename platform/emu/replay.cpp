@@ -181,7 +181,9 @@ bool ReadMatch(Reading& r, std::string_view rest) {
   auto first = Unquote(rest);
   auto second = first ? Unquote(rest) : std::nullopt;
   const std::string_view result = Word(rest);
-  if (!frame || !second || result.empty() || !rest.empty()) return Fail(r, "bad match line");
+  if (!frame || !second || result.empty() || ResultWord(result) != result || !rest.empty()) {
+    return Fail(r, "bad match line");
+  }
   r.replay.header.matches.push_back({*frame, std::move(*first), std::move(*second),
                                      std::string(result)});
   return true;
@@ -245,8 +247,8 @@ bool CheckComplete(Reading& r) {
     r.error = "the replay has no end line: it was cut short";
     return false;
   }
-  if (!r.clockSeen) {
-    r.error = "the replay has no clock line";
+  if (!r.clockSeen || r.replay.header.pace.empty()) {
+    r.error = r.clockSeen ? "the replay has no pace line" : "the replay has no clock line";
     return false;
   }
   if (r.replay.header.data.size() != kReplayDataFiles.size()) {
