@@ -78,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   std::string error;
   const auto replay = EMU_ReadReplay(text, &error);
-  FUZZ_Check(replay.has_value() ||
-             error.rfind("replay line ", 0) == 0 || error.rfind("the replay ", 0) == 0);
+  FUZZ_Check(replay.has_value() || error.rfind("replay line ", 0) == 0 ||
+             error.rfind("the replay ", 0) == 0);
   if (!replay) return 0;
   FUZZ_Check(replay->header.data.size() == kReplayDataFiles.size() && replay->header.clock > 0);
   std::uint32_t last = 0;

@@ -1,6 +1,7 @@
+#include "platform/emu/replay.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/emu/replay.h"
 #include "tests/program_run.h"
 #include "tests/support.h"
 
@@ -20,9 +21,8 @@ TEST(ReplayFile, WhatTheWriterWritesTheReaderReadsBack) {
   const EMU_ReplayHeader header = SomeHeader();
   EMU_ReplayBegin(&writer, header);
   // Named, grey, keypad, unnamed and unnamed grey keys, a layout character.
-  const EMU_Key keys[] = {{0x1E, false, 0}, {0x48, true, 0},  {0x48, false, 0},
-                          {0x1D, true, 0},  {0x59, false, 0}, {0x6F, true, 0},
-                          {0x10, false, 'a'}};
+  const EMU_Key keys[] = {{0x1E, false, 0}, {0x48, true, 0}, {0x48, false, 0},  {0x1D, true, 0},
+                          {0x59, false, 0}, {0x6F, true, 0}, {0x10, false, 'a'}};
   for (const EMU_Key& key : keys) {
     EMU_ReplayAddKey(&writer, 3, true, key);
     EMU_ReplayAddKey(&writer, 3, false, key);

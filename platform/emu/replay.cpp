@@ -170,7 +170,8 @@ bool ReadCheck(Reading& r, EMU_ReplayCheck::Kind kind, std::string_view rest) {
   const auto frame = Number<std::uint32_t>(Word(rest));
   const auto hash = Hash(Word(rest));
   if (!frame || !hash || !rest.empty()) return Fail(r, "bad check line");
-  if (*frame < r.lastCheck) return Fail(r, "check of frame " + std::to_string(*frame) + " too late");
+  if (*frame < r.lastCheck)
+    return Fail(r, "check of frame " + std::to_string(*frame) + " too late");
   r.lastCheck = *frame;
   r.replay.checks.push_back({*frame, kind, *hash, r.line});
   return true;
@@ -184,8 +185,8 @@ bool ReadMatch(Reading& r, std::string_view rest) {
   if (!frame || !second || result.empty() || ResultWord(result) != result || !rest.empty()) {
     return Fail(r, "bad match line");
   }
-  r.replay.header.matches.push_back({*frame, std::move(*first), std::move(*second),
-                                     std::string(result)});
+  r.replay.header.matches.push_back(
+      {*frame, std::move(*first), std::move(*second), std::string(result)});
   return true;
 }
 
@@ -281,7 +282,8 @@ std::vector<EMU_ReplayDataFile> EMU_ReplayHashData(const std::string& folder) {
   std::vector<EMU_ReplayDataFile> data;
   for (const std::string_view name : kReplayDataFiles) {
     const auto bytes = ReadFile(DataPath(folder, name));
-    data.push_back({std::string(name), bytes ? std::optional(EMU_ReplayHash(*bytes)) : std::nullopt});
+    data.push_back(
+        {std::string(name), bytes ? std::optional(EMU_ReplayHash(*bytes)) : std::nullopt});
   }
   return data;
 }
@@ -297,7 +299,8 @@ EMU_ReplayHeader EMU_ReplayNewHeader(const std::string& folder, std::string pace
   std::tm utc{};
   std::array<char, 32> date{};
   if (gmtime_r(&now, &utc) != nullptr) {
-    header.date.assign(date.data(), std::strftime(date.data(), date.size(), "%Y-%m-%dT%H:%M:%SZ", &utc));
+    header.date.assign(date.data(),
+                       std::strftime(date.data(), date.size(), "%Y-%m-%dT%H:%M:%SZ", &utc));
   }
   return header;
 }
@@ -322,19 +325,13 @@ void EMU_ReplayAddEvent(EMU_ReplayWriter* writer, const EMU_ScriptEvent& event) 
   writer->lastFrame = std::max(writer->lastFrame, event.frame);
   std::string line = std::to_string(writer->lastFrame);
   switch (event.kind) {
-    case EMU_ScriptEvent::Kind::Quit:
-      line += " quit";
-      break;
-    case EMU_ScriptEvent::Kind::Clock:
-      line += " clock " + std::to_string(event.units);
-      break;
+    case EMU_ScriptEvent::Kind::Quit: line += " quit"; break;
+    case EMU_ScriptEvent::Kind::Clock: line += " clock " + std::to_string(event.units); break;
     case EMU_ScriptEvent::Kind::Down:
       line += " down " + EMU_KeyName(event.key);
       if (event.key.layoutChar != 0) line += " " + EMU_LayoutCharName(event.key.layoutChar);
       break;
-    case EMU_ScriptEvent::Kind::Up:
-      line += " up " + EMU_KeyName(event.key);
-      break;
+    case EMU_ScriptEvent::Kind::Up: line += " up " + EMU_KeyName(event.key); break;
   }
   Put(writer, line + "\n");
 }
@@ -347,7 +344,8 @@ void EMU_ReplayAddKey(EMU_ReplayWriter* writer, std::uint32_t frame, bool down, 
 void EMU_ReplayAddFrame(EMU_ReplayWriter* writer, std::uint32_t frame, std::string_view stateLine,
                         const std::uint8_t* pixels) {
   writer->lastFrame = std::max(writer->lastFrame, frame);
-  std::string text = "# state " + std::to_string(frame) + " " + Hex16(EMU_ReplayHash(stateLine)) + "\n";
+  std::string text =
+      "# state " + std::to_string(frame) + " " + Hex16(EMU_ReplayHash(stateLine)) + "\n";
   if (frame % kReplayPictureEvery == 0) {
     const std::string_view picture(reinterpret_cast<const char*>(pixels), kScreenBytes);
     text += "# frame " + std::to_string(frame) + " " + Hex16(EMU_ReplayHash(picture)) + "\n";

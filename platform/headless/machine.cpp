@@ -120,8 +120,8 @@ void CheckReplay(std::uint32_t frame, const std::string& stateLine) {
     const EMU_ReplayCheck& check = checks[runner.nextCheck];
     if (check.frame < frame) continue;  // a frame the run never presented
     const bool state = check.kind == EMU_ReplayCheck::Kind::State;
-    const std::uint64_t now = state ? EMU_ReplayHash(stateLine)
-                                    : HL_HashFrame(EMU_Display().video.data());
+    const std::uint64_t now =
+        state ? EMU_ReplayHash(stateLine) : HL_HashFrame(EMU_Display().video.data());
     if (now == check.hash) continue;
     std::fprintf(stderr,
                  "starduel-headless: the replay differs at frame %u: %s hash %016llx, "
@@ -167,8 +167,8 @@ void RecordKey(EMU_Key key, bool down) {
 // A recording's other events of the script, which are no keys.
 void RecordScriptEvents(std::uint32_t frame) {
   for (const EMU_ScriptEvent& e : runner.options->events) {
-    if (e.frame == frame && (e.kind == EMU_ScriptEvent::Kind::Quit ||
-                             e.kind == EMU_ScriptEvent::Kind::Clock)) {
+    if (e.frame == frame &&
+        (e.kind == EMU_ScriptEvent::Kind::Quit || e.kind == EMU_ScriptEvent::Kind::Clock)) {
       EMU_ReplayAddEvent(&runner.writer, e);
     }
   }
@@ -176,9 +176,8 @@ void RecordScriptEvents(std::uint32_t frame) {
 
 bool StartRecording(const HL_Options& o) {
   runner.writer.file = runner.record.file.get();
-  const std::uint64_t step = o.frameUnits != 0
-                                 ? o.frameUnits
-                                 : std::uint64_t{o.frameMicroseconds} * kUnitsPerMicrosecond;
+  const std::uint64_t step =
+      o.frameUnits != 0 ? o.frameUnits : std::uint64_t{o.frameMicroseconds} * kUnitsPerMicrosecond;
   // The run is in its data folder by now.
   EMU_ReplayBegin(&runner.writer, EMU_ReplayNewHeader("", "unlimited", step));
   RecordScriptEvents(0);
