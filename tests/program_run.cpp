@@ -62,3 +62,10 @@ RunnerRun RunRunner(const RunnerCommand& command) {
   ReadStates(run);
   return run;
 }
+
+RunnerRun RunWithArguments(const std::string& arguments) {
+  RunnerCommand command;
+  command.arguments = arguments;
+  command.errorsApart = true;
+  return RunRunner(command);
+}

@@ -42,6 +42,8 @@ struct RunnerRun {
 };
 
 RunnerRun RunRunner(const RunnerCommand& command);
+// The runner with just these options, its standard error apart.
+RunnerRun RunWithArguments(const std::string& arguments);
 
 // The program on a data folder with keys from a script and a frame limit,
 // its hashes and state lines recorded.

@@ -209,10 +209,7 @@ TEST(ReplayRun, RefusalsAndDifferencesStopWithTheirStatus) {
       {data + " --frames 10 --record " + files.File("existing"), 4, "File exists"},
   };
   for (const Case& c : cases) {
-    RunnerCommand command;
-    command.arguments = c.args;
-    command.errorsApart = true;
-    const RunnerRun run = RunRunner(command);
+    const RunnerRun run = RunWithArguments(c.args);
     EXPECT_EQ(run.status, c.status) << c.args;
     EXPECT_NE(run.errors.find(c.message), std::string::npos) << c.args << ": " << run.errors;
   }

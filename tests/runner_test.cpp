@@ -284,10 +284,7 @@ TEST(RunnerCommandLine, ExitCodesAndMessages) {
       {"--data " + dir.path + " --memory 1000", 1, ""},
   };
   for (const Case& c : cases) {
-    RunnerCommand command;
-    command.arguments = c.args;
-    command.errorsApart = true;
-    const RunnerRun run = RunRunner(command);
+    const RunnerRun run = RunWithArguments(c.args);
     EXPECT_EQ(run.status, c.status) << c.args;
     EXPECT_NE(run.errors.find(c.stderrText), std::string::npos) << run.errors;
   }
