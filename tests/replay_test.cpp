@@ -215,4 +215,29 @@ TEST(ReplayRun, RefusalsAndDifferencesStopWithTheirStatus) {
   }
   EXPECT_EQ(files.Read("existing"), "x");
 }
+
+// The script's own clock and quit events are recorded beside its keys, and
+// a run that the program ends replays to the same end.
+TEST(ReplayRun, ARecordingKeepsTheScriptsClockAndQuit) {
+  const TempDir dir;
+  HL_Options options;
+  options.dataDir = STARDUEL_DATA_DIR;
+  options.events = ScriptEvents("0 clock 1000000\n3 tap Down\n40 clock 2000000\n60 quit\n");
+  options.recordFile = dir.File("quit.replay");
+  const int status = RunProgram(options).status;
+  const std::string text = dir.Read("quit.replay");
+  for (const char* line : {"\n0 clock 1000000\n", "\n3 down Down\n3 up Down\n",
+                           "\n40 clock 2000000\n", "\n60 quit\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
+  std::string error;
+  const auto replay = EMU_ReadReplay(text, &error);
+  ASSERT_TRUE(replay) << error;
+  ASSERT_LT(replay->header.end, 1000U);  // the program ended, not a frame limit
+  const RunnerRun run = RunWithArguments(std::string("--data ") + STARDUEL_DATA_DIR + " --script " +
+                                         options.recordFile);
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(status, 0);
+}
 }  // namespace

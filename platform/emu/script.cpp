@@ -72,9 +72,7 @@ bool AddTyping(std::vector<EMU_ScriptEvent>& events, std::uint32_t frame, std::s
   }
   return true;
 }
-}  // namespace
 
-namespace {
 // "0xNN": a byte in two hex digits.
 std::optional<std::uint8_t> HexByte(std::string_view text) {
   if (text.size() != 4 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return std::nullopt;

@@ -37,7 +37,8 @@ struct Runner {
   Output state;
   Output record;  // the replay being recorded, through writer
   EMU_ReplayWriter writer;
-  std::size_t nextCheck = 0;  // of the replay being played
+  std::size_t nextCheck = 0;     // of the replay being played
+  std::size_t nextRecorded = 0;  // the script's next event for the recording
   bool outputFailed = false;
   bool replayDiffered = false;
 };
@@ -164,11 +165,14 @@ void RecordKey(EMU_Key key, bool down) {
   EMU_ReplayAddKey(&runner.writer, EMU_FramesWritten(), down, key);
 }
 
-// A recording's other events of the script, which are no keys.
+// A recording's other events of the script up to the frame, which are no
+// keys (those come through the key listener as they are sent).
 void RecordScriptEvents(std::uint32_t frame) {
-  for (const EMU_ScriptEvent& e : runner.options->events) {
-    if (e.frame == frame &&
-        (e.kind == EMU_ScriptEvent::Kind::Quit || e.kind == EMU_ScriptEvent::Kind::Clock)) {
+  const std::vector<EMU_ScriptEvent>& events = runner.options->events;
+  for (; runner.nextRecorded < events.size() && events[runner.nextRecorded].frame <= frame;
+       ++runner.nextRecorded) {
+    const EMU_ScriptEvent& e = events[runner.nextRecorded];
+    if (e.kind == EMU_ScriptEvent::Kind::Quit || e.kind == EMU_ScriptEvent::Kind::Clock) {
       EMU_ReplayAddEvent(&runner.writer, e);
     }
   }
