@@ -1,0 +1,156 @@
+// The virtual clock, and the queue that carries the host's key events from
+// its input thread to the frame boundaries of the program's thread.
+#include "platform/emu/framed.h"
+
+#include <array>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+#include "base/keys.h"
+#include "platform/emu/retrace.h"
+#include "platform/emu/scripted.h"
+
+namespace {
+std::uint64_t clockUnits = 0;  // the program's thread's own
+
+// What the input threads and the program's thread share, under queueLock.
+struct Queue {
+  std::mutex lock;
+  bool framed = false;
+  void (*queued)() = nullptr;  // the run's notifier, kept here for the input thread
+  std::vector<EMU_HostKeyEvent> events;
+};
+Queue queue;
+
+const EMU_FramedOptions* options = nullptr;  // the program's thread's own
+
+// True when the event was queued; false: no framed run, deliver it now.
+bool Enqueue(const EMU_HostKeyEvent& event) {
+  void (*queued)() = nullptr;
+  {
+    std::lock_guard guard(queue.lock);
+    if (!queue.framed) return false;
+    queue.events.push_back(event);
+    queued = queue.queued;
+  }
+  if (queued != nullptr) queued();
+  return true;
+}
+
+void Report(std::uint32_t frame, EMU_KeySource source, EMU_Key key, bool down, bool repeat) {
+  if (options != nullptr && options->delivered) {
+    options->delivered(EMU_DeliveredKey{frame, source, key, down, repeat});
+  }
+}
+
+// Every key the source holds, each hold let go; the breaks that went out
+// are reported one by one, in key order.
+void ReleaseAll(std::uint32_t frame, EMU_KeySource source) {
+  constexpr std::size_t kMakes = 0x80;
+  for (std::size_t slot = 0; slot < 2 * kMakes; ++slot) {
+    const EMU_Key key{static_cast<std::uint8_t>(slot % kMakes), slot >= kMakes, 0};
+    while (EMU_SourceHolds(source, key)) {
+      if (EMU_SourceKey(source, key, false)) Report(frame, source, key, false, false);
+    }
+  }
+}
+
+void Deliver(std::uint32_t frame, const EMU_HostKeyEvent& event) {
+  switch (event.kind) {
+    case EMU_HostKeyKind::Down:
+    case EMU_HostKeyKind::Up: {
+      const bool down = event.kind == EMU_HostKeyKind::Down;
+      if (EMU_SourceKey(event.source, event.key, down)) {
+        Report(frame, event.source, event.key, down, false);
+      }
+      break;
+    }
+    case EMU_HostKeyKind::Repeat:
+      if (EMU_SourceRepeat(event.source, event.key)) {
+        Report(frame, event.source, event.key, true, true);
+      }
+      break;
+    case EMU_HostKeyKind::ReleaseAll: ReleaseAll(frame, event.source); break;
+  }
+}
+}  // namespace
+
+void EMU_ClockReset() { clockUnits = 0; }
+std::uint64_t EMU_ClockNow() { return clockUnits; }
+void EMU_ClockJumpTo(std::uint64_t time) {
+  if (time > clockUnits) clockUnits = time;
+}
+void EMU_ClockAdvance(std::uint64_t units) { clockUnits += units; }
+
+std::uint64_t EMU_PaceStep(HOST_PaceMode mode, std::uint32_t rate, std::uint64_t realUnits) {
+  switch (mode) {
+    case HOST_PaceMode::Display: return kRefreshDots * kUnitsPerDot;
+    case HOST_PaceMode::Rate: return rate == 0 ? realUnits : (kUnitsPerSecond + rate / 2) / rate;
+    case HOST_PaceMode::Unlimited: break;
+  }
+  return realUnits;
+}
+
+void EMU_FramedStart(const EMU_FramedOptions* framedOptions) {
+  options = framedOptions;
+  EMU_ClockReset();
+  std::lock_guard guard(queue.lock);
+  queue.framed = true;
+  queue.queued = framedOptions->queued;
+  queue.events.clear();
+}
+
+void EMU_FramedEnd() {
+  std::lock_guard guard(queue.lock);
+  queue.framed = false;
+  queue.queued = nullptr;
+  queue.events.clear();
+}
+
+void EMU_HostKey(EMU_KeySource source, EMU_Key key, bool down) {
+  const EMU_HostKeyEvent event{source, down ? EMU_HostKeyKind::Down : EMU_HostKeyKind::Up, key};
+  if (!Enqueue(event)) EMU_SourceKey(source, key, down);
+}
+
+void EMU_HostRepeat(EMU_KeySource source, EMU_Key key) {
+  if (!Enqueue({source, EMU_HostKeyKind::Repeat, key})) EMU_SourceRepeat(source, key);
+}
+
+void EMU_HostReleaseAll(EMU_KeySource source) {
+  if (!Enqueue({source, EMU_HostKeyKind::ReleaseAll, {}})) EMU_SourceReleaseAll(source);
+}
+
+bool EMU_HostKeysQueued() {
+  std::lock_guard guard(queue.lock);
+  return !queue.events.empty();
+}
+
+void EMU_FramedStep(std::uint32_t frame, std::uint64_t realUnits) {
+  const std::uint64_t step = EMU_PaceStep(options->mode, options->rate, realUnits);
+  EMU_ClockAdvance(step);
+  if (options->stepped) options->stepped(frame, step);
+}
+
+// The queue is taken whole under its lock and delivered without it: a
+// delivery takes the key sources' and the keyboard's locks, and may wake a
+// waiter that the host guards with its own.
+void EMU_FramedDeliver(std::uint32_t frame) {
+  std::vector<EMU_HostKeyEvent> events;
+  {
+    std::lock_guard guard(queue.lock);
+    events.swap(queue.events);
+  }
+  for (const EMU_HostKeyEvent& event : events) Deliver(frame, event);
+}
+
+std::string EMU_KeyName(EMU_Key key) {
+  if (const PcKey* named = KEYS_ByCode(key.make, key.grey)) return std::string(named->name);
+  std::array<char, 8> text{};
+  std::snprintf(text.data(), text.size(), "0x%02X", static_cast<unsigned>(key.make));
+  return text.data();
+}
+
+std::string EMU_ScriptLine(const EMU_DeliveredKey& key) {
+  return std::to_string(key.frame) + (key.down ? " down " : " up ") + EMU_KeyName(key.key);
+}

@@ -1,0 +1,80 @@
+// A frame-locked PC for hosts with real input: the window and the page. Its
+// clock is the runner's virtual clock (each written frame adds the host
+// pace's period, a wait jumps to its end), and the host's key events are
+// queued by whichever thread receives them and go into the PC only at frame
+// boundaries, so a run can be replayed frame for frame by the runner.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/emu/key_sources.h"
+#include "platform/host/pace.h"
+
+// ---- the virtual clock, shared with the scripted runs ----------------------------
+// The clock in units of 1 / 1,007,000,000 s (kUnitsPerSecond, scripted.h).
+void EMU_ClockReset();
+std::uint64_t EMU_ClockNow();
+// A wait: no time passes but what the wait is for.
+void EMU_ClockJumpTo(std::uint64_t time);
+void EMU_ClockAdvance(std::uint64_t units);
+
+// The clock's step per frame at a host pace: one display refresh, 1/rate s
+// rounded, or for Unlimited the real time the frame took (`realUnits`).
+std::uint64_t EMU_PaceStep(HOST_PaceMode mode, std::uint32_t rate, std::uint64_t realUnits);
+
+// ---- the host's key events ----------------------------------------------------
+enum class EMU_HostKeyKind : std::uint8_t { Down, Up, Repeat, ReleaseAll };
+struct EMU_HostKeyEvent {
+  EMU_KeySource source = EMU_KeySource::Keyboard;
+  EMU_HostKeyKind kind = EMU_HostKeyKind::Down;
+  EMU_Key key{};  // none for ReleaseAll
+};
+// A key's bytes as they went into the PC: after which frame (the frame last
+// written), from which source, make (down) or break.
+struct EMU_DeliveredKey {
+  std::uint32_t frame = 0;
+  EMU_KeySource source = EMU_KeySource::Keyboard;
+  EMU_Key key{};
+  bool down = true;
+  bool repeat = false;
+};
+
+struct EMU_FramedOptions {
+  HOST_PaceMode mode = HOST_PaceMode::Display;
+  std::uint32_t rate = 0;
+  // Observers, on the program's thread: every key whose bytes went in, and
+  // every frame's clock step (given right after the step).
+  std::function<void(const EMU_DeliveredKey&)> delivered;
+  std::function<void(std::uint32_t frame, std::uint64_t step)> stepped;
+  // Called on the input thread after an event was queued (outside the
+  // queue's lock): a program waiting for a key looks again.
+  void (*queued)() = nullptr;
+};
+
+// Starts a framed run: the clock at 0, nothing queued, events queued from
+// now on. The options must outlive the run.
+void EMU_FramedStart(const EMU_FramedOptions* options);
+// Ends queueing: the host calls go straight to the key sources again.
+void EMU_FramedEnd();
+
+// The host's input calls, from any thread: queued during a framed run,
+// else passed straight to the key sources.
+void EMU_HostKey(EMU_KeySource source, EMU_Key key, bool down);
+void EMU_HostRepeat(EMU_KeySource source, EMU_Key key);
+void EMU_HostReleaseAll(EMU_KeySource source);
+// Whether events wait in the queue.
+bool EMU_HostKeysQueued();
+
+// The program's thread, after frame `frame` was written and presented:
+// advances the clock by the pace's step (realUnits: the real time since the
+// previous frame, for Unlimited).
+void EMU_FramedStep(std::uint32_t frame, std::uint64_t realUnits);
+// Delivers the queued events, tagged with the frame last written.
+void EMU_FramedDeliver(std::uint32_t frame);
+
+// A key as a script names it (EMU_KeyByName reads it back).
+std::string EMU_KeyName(EMU_Key key);
+// A script line for a delivered key: "F down KEY" or "F up KEY".
+std::string EMU_ScriptLine(const EMU_DeliveredKey& key);
