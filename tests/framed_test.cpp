@@ -12,6 +12,7 @@
 #include "platform/emu/memory.h"
 #include "platform/emu/script.h"
 #include "platform/emu/scripted.h"
+#include "platform/host/pace.h"
 #include "platform/host/pads.h"
 
 namespace {
@@ -115,13 +116,13 @@ TEST(FramedClock, StepPerFrameAtEachPace) {
     std::uint64_t step;
   };
   const Case cases[] = {
-      {HOST_PaceMode::Display, 0, 14368000},   // 800 x 449 dots of 40 units
-      {HOST_PaceMode::Rate, 70, 14385714},     // 14,385,714.29 rounded down
-      {HOST_PaceMode::Rate, 3, 335666667},     // 335,666,666.67 rounded up
-      {HOST_PaceMode::Unlimited, 0, 123456},   // the real time given
+      {HOST_PaceMode::Display, 0, 14368000},  // 800 x 449 dots of 40 units
+      {HOST_PaceMode::Rate, 70, 14385714},    // 14,385,714.29 rounded down
+      {HOST_PaceMode::Rate, 3, 335666667},    // 335,666,666.67 rounded up
+      {HOST_PaceMode::Unlimited, 0, 0},       // each frame's real time
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(EMU_PaceStep(c.mode, c.rate, 123456), c.step) << c.rate;
+    EXPECT_EQ(HOST_PaceStep(c.mode, c.rate), c.step) << c.rate;
   }
 }
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "base/keys.h"
-#include "platform/emu/retrace.h"
 #include "platform/emu/scripted.h"
 
 namespace {
@@ -83,15 +82,6 @@ void EMU_ClockJumpTo(std::uint64_t time) {
 }
 void EMU_ClockAdvance(std::uint64_t units) { clockUnits += units; }
 
-std::uint64_t EMU_PaceStep(HOST_PaceMode mode, std::uint32_t rate, std::uint64_t realUnits) {
-  switch (mode) {
-    case HOST_PaceMode::Display: return kRefreshDots * kUnitsPerDot;
-    case HOST_PaceMode::Rate: return rate == 0 ? realUnits : (kUnitsPerSecond + rate / 2) / rate;
-    case HOST_PaceMode::Unlimited: break;
-  }
-  return realUnits;
-}
-
 void EMU_FramedStart(const EMU_FramedOptions* framedOptions) {
   options = framedOptions;
   EMU_ClockReset();
@@ -127,7 +117,7 @@ bool EMU_HostKeysQueued() {
 }
 
 void EMU_FramedStep(std::uint32_t frame, std::uint64_t realUnits) {
-  const std::uint64_t step = EMU_PaceStep(options->mode, options->rate, realUnits);
+  const std::uint64_t step = options->step != 0 ? options->step : realUnits;
   EMU_ClockAdvance(step);
   if (options->stepped) options->stepped(frame, step);
 }

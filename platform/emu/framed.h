@@ -10,7 +10,6 @@
 #include <string>
 
 #include "platform/emu/key_sources.h"
-#include "platform/host/pace.h"
 
 // ---- the virtual clock, shared with the scripted runs ----------------------------
 // The clock in units of 1 / 1,007,000,000 s (kUnitsPerSecond, scripted.h).
@@ -19,10 +18,6 @@ std::uint64_t EMU_ClockNow();
 // A wait: no time passes but what the wait is for.
 void EMU_ClockJumpTo(std::uint64_t time);
 void EMU_ClockAdvance(std::uint64_t units);
-
-// The clock's step per frame at a host pace: one display refresh, 1/rate s
-// rounded, or for Unlimited the real time the frame took (`realUnits`).
-std::uint64_t EMU_PaceStep(HOST_PaceMode mode, std::uint32_t rate, std::uint64_t realUnits);
 
 // ---- the host's key events ----------------------------------------------------
 enum class EMU_HostKeyKind : std::uint8_t { Down, Up, Repeat, ReleaseAll };
@@ -42,8 +37,9 @@ struct EMU_DeliveredKey {
 };
 
 struct EMU_FramedOptions {
-  HOST_PaceMode mode = HOST_PaceMode::Display;
-  std::uint32_t rate = 0;
+  // The clock's step per frame in its units (HOST_PaceStep); 0: the real
+  // time the frame took, as the host measures it.
+  std::uint64_t step = 0;
   // Observers, on the program's thread: every key whose bytes went in, and
   // every frame's clock step (given right after the step).
   std::function<void(const EMU_DeliveredKey&)> delivered;
@@ -68,8 +64,8 @@ void EMU_HostReleaseAll(EMU_KeySource source);
 bool EMU_HostKeysQueued();
 
 // The program's thread, after frame `frame` was written and presented:
-// advances the clock by the pace's step (realUnits: the real time since the
-// previous frame, for Unlimited).
+// advances the clock by the options' step (realUnits: the real time since
+// the previous frame, for a step of 0).
 void EMU_FramedStep(std::uint32_t frame, std::uint64_t realUnits);
 // Delivers the queued events, tagged with the frame last written.
 void EMU_FramedDeliver(std::uint32_t frame);

@@ -1,6 +1,7 @@
 #include "platform/host/pace.h"
 
 #include "platform/emu/retrace.h"
+#include "platform/emu/scripted.h"
 
 namespace {
 constexpr std::uint32_t kMaxRate = 100000;
@@ -54,6 +55,15 @@ std::uint64_t HOST_PaceFrame(HOST_Pace* pace, std::uint64_t now) {
     case HOST_PaceMode::Unlimited: break;
   }
   return now;
+}
+
+std::uint64_t HOST_PaceStep(HOST_PaceMode mode, std::uint32_t rate) {
+  switch (mode) {
+    case HOST_PaceMode::Display: return kRefreshDots * kUnitsPerDot;
+    case HOST_PaceMode::Rate: return rate == 0 ? 0 : (kUnitsPerSecond + rate / 2) / rate;
+    case HOST_PaceMode::Unlimited: break;
+  }
+  return 0;
 }
 
 bool HOST_ParseSpeed(std::string_view text, HOST_PaceMode* mode, std::uint32_t* rate) {

@@ -323,8 +323,7 @@ void WINDOW_StartMachine(std::uint32_t wakeEvent, const WINDOW_Options& options)
   program = Program{};
   program.pace.mode = options.pace;
   program.pace.rate = options.rate;
-  program.framed.mode = options.pace;
-  program.framed.rate = options.rate;
+  program.framed.step = HOST_PaceStep(options.pace, options.rate);
   program.framed.queued = WakeForKey;
   if (eventsRecord) {
     program.framed.delivered = RecordDelivered;
