@@ -11,7 +11,24 @@
 #include "platform/emu/scripted.h"
 
 namespace {
-std::uint64_t clockUnits = 0;  // the program's thread's own
+// The program's thread's own: the clock, and the real and virtual time of
+// the last frame boundary, from which waits take their real time.
+std::uint64_t clockUnits = 0;
+std::uint64_t lastFrameReal = 0;
+std::uint64_t anchorReal = 0;
+std::uint64_t anchorClock = 0;
+
+constexpr std::uint64_t UnitsOf(std::uint64_t nanoseconds) {
+  return nanoseconds * kUnitsPerMicrosecond / 1000;
+}
+constexpr std::uint64_t NanosecondsOf(std::uint64_t units) {
+  return units * 1000 / kUnitsPerMicrosecond;
+}
+
+void Anchor(std::uint64_t realNs) {
+  anchorReal = realNs;
+  anchorClock = clockUnits;
+}
 
 // What the input threads and the program's thread share, under queueLock.
 struct Queue {
@@ -85,6 +102,8 @@ void EMU_ClockAdvance(std::uint64_t units) { clockUnits += units; }
 void EMU_FramedStart(const EMU_FramedOptions* framedOptions) {
   options = framedOptions;
   EMU_ClockReset();
+  lastFrameReal = 0;
+  Anchor(0);
   std::lock_guard guard(queue.lock);
   queue.framed = true;
   queue.queued = framedOptions->queued;
@@ -116,10 +135,22 @@ bool EMU_HostKeysQueued() {
   return !queue.events.empty();
 }
 
-void EMU_FramedStep(std::uint32_t frame, std::uint64_t realUnits) {
-  const std::uint64_t step = options->step != 0 ? options->step : realUnits;
+void EMU_FramedStep(std::uint32_t frame, std::uint64_t realNs) {
+  const std::uint64_t step = options->step != 0 ? options->step : UnitsOf(realNs - lastFrameReal);
+  lastFrameReal = realNs;
   EMU_ClockAdvance(step);
+  Anchor(realNs);
   if (options->stepped) options->stepped(frame, step);
+}
+
+std::uint64_t EMU_FramedWait(std::uint64_t time) {
+  EMU_ClockJumpTo(time);
+  return anchorReal + NanosecondsOf(clockUnits - anchorClock);
+}
+
+void EMU_FramedKeyWaitEnded(std::uint32_t frame, std::uint64_t realNs) {
+  EMU_FramedDeliver(frame);
+  Anchor(realNs);
 }
 
 // The queue is taken whole under its lock and delivered without it: a

@@ -63,12 +63,22 @@ void EMU_HostReleaseAll(EMU_KeySource source);
 // Whether events wait in the queue.
 bool EMU_HostKeysQueued();
 
-// The program's thread, after frame `frame` was written and presented:
-// advances the clock by the options' step (realUnits: the real time since
-// the previous frame, for a step of 0).
-void EMU_FramedStep(std::uint32_t frame, std::uint64_t realUnits);
+// The program's thread, once frame `frame` was written and presented at
+// the host's real time `realNs` (nanoseconds, less pauses): advances the
+// clock by the options' step (a step of 0: the real time since the previous
+// frame), and starts the real time of the waits afresh from here.
+void EMU_FramedStep(std::uint32_t frame, std::uint64_t realNs);
 // Delivers the queued events, tagged with the frame last written.
 void EMU_FramedDeliver(std::uint32_t frame);
+// A wait until `time`: the clock jumps there; returns the real time at
+// which the wait ends, as far after the last frame boundary (or the end of
+// the last wait for a key) as on the clock, so that a screen that only
+// waits takes its time.
+std::uint64_t EMU_FramedWait(std::uint64_t time);
+// A wait for a key stroke ended at the real time `realNs`: the queued
+// events go in as events of the frame last written, and the real time of
+// the waits starts afresh from here.
+void EMU_FramedKeyWaitEnded(std::uint32_t frame, std::uint64_t realNs);
 
 // A key as a script names it (EMU_KeyByName reads it back).
 std::string EMU_KeyName(EMU_Key key);

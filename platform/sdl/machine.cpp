@@ -83,15 +83,11 @@ struct Bridge {
 Bridge bridge;
 
 // The program thread's own: its display pace, the run's framed options,
-// the real time of the last frame boundary and the virtual time there
-// (waits last as long in real time as on the virtual clock from there on),
-// whether the host's request to end has gone in, and the record files.
+// whether the host's request to end has gone in, the last step recorded,
+// and the record files.
 struct Program {
   HOST_Pace pace;
   EMU_FramedOptions framed;
-  std::uint64_t lastFrameReal = 0;
-  std::uint64_t anchorReal = 0;
-  std::uint64_t anchorVirtual = 0;
   bool quit = false;
   std::uint64_t lastStep = 0;
 };
@@ -199,20 +195,7 @@ void RealSleepUntil(std::uint64_t time) {
   std::this_thread::sleep_until(origin + std::chrono::nanoseconds(time));
 }
 
-constexpr std::uint64_t NanosecondsOf(std::uint64_t units) {
-  return units * 1000 / kUnitsPerMicrosecond;
-}
-constexpr std::uint64_t UnitsOf(std::uint64_t nanoseconds) {
-  return nanoseconds * kUnitsPerMicrosecond / 1000;
-}
-
-// The virtual clock jumps to the wait's end; the real one follows as far
-// from the last frame boundary, so that screens that only wait take their
-// time.
-void SleepUntil(std::uint64_t time) {
-  EMU_ClockJumpTo(time);
-  RealSleepUntil(program.anchorReal + NanosecondsOf(EMU_ClockNow() - program.anchorVirtual));
-}
+void SleepUntil(std::uint64_t time) { RealSleepUntil(EMU_FramedWait(time)); }
 
 // The program's thread stops here while the host keeps the PC paused; the
 // host's request to end lets it through.
@@ -246,14 +229,10 @@ void FrameWritten(std::uint32_t frame) {
   WaitWhilePaused();
   WINDOW_NoteFrame();
   Publish();
-  const std::uint64_t shown = RealNow();
-  EMU_FramedStep(frame, UnitsOf(shown - program.lastFrameReal));
-  program.lastFrameReal = shown;
+  EMU_FramedStep(frame, RealNow());
   PILOT_Frame();
   EMU_FramedDeliver(frame);
   TakeQuit(frame);
-  program.anchorReal = shown;
-  program.anchorVirtual = EMU_ClockNow();
 }
 
 // The main thread's events go in as they come, as events of the frame last
@@ -266,10 +245,8 @@ bool WaitForKey() {
     bridge.signal.wait(lock, [] { return bridge.quit || EMU_HostKeysQueued(); });
   }
   const std::uint32_t frame = EMU_FramesWritten();
-  EMU_FramedDeliver(frame);
+  EMU_FramedKeyWaitEnded(frame, RealNow());
   TakeQuit(frame);
-  program.anchorReal = RealNow();
-  program.anchorVirtual = EMU_ClockNow();
   return true;
 }
 
