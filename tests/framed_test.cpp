@@ -14,17 +14,9 @@
 #include "platform/emu/scripted.h"
 #include "platform/host/pace.h"
 #include "platform/host/pads.h"
+#include "tests/key_bytes.h"
 
 namespace {
-std::vector<std::uint8_t> received;
-void RecordByte(std::uint8_t code) { received.push_back(code); }
-
-std::vector<std::uint8_t> TakeBytes() {
-  std::vector<std::uint8_t> bytes;
-  bytes.swap(received);
-  return bytes;
-}
-
 constexpr EMU_Key kUp{0x48, true, 0};
 constexpr EMU_Key kA{0x1E, false, 0};
 constexpr auto kKeyboard = EMU_KeySource::Keyboard;
@@ -36,10 +28,8 @@ class Framed : public ::testing::Test {
     EMU_Reset(kDefaultFreeMemory);
     HOST_ResetPads();
     PC_SetKeyVector(RecordByte);
-    received.clear();
-    options.delivered = [this](const EMU_DeliveredKey& key) {
-      script += EMU_ScriptLine(key) + "\n";
-    };
+    ReceivedKeyBytes().clear();
+    options.scriptLine = [this](const std::string& line) { script += line + "\n"; };
     EMU_FramedStart(&options);
   }
   void TearDown() override {
@@ -107,6 +97,19 @@ TEST_F(Framed, WithoutAFramedRunKeysGoStraightIn) {
   EMU_HostKey(kKeyboard, kA, true);
   EXPECT_EQ(TakeBytes(), (std::vector<std::uint8_t>{0x1E}));
   EXPECT_FALSE(EMU_HostKeysQueued());
+}
+
+// A step of the real time: what passed since the clock's present moment,
+// the waits not counted twice; a line wherever the step changes, after the
+// frame before it.
+TEST_F(Framed, ARealTimeStepLeavesOutTheWaits) {
+  EMU_FramedStep(1, 5000);  // 5 us: 5035 units
+  EXPECT_EQ(EMU_ClockNow(), 5035U);
+  EXPECT_EQ(EMU_FramedWait(5035 + 1007000), 5000U + 1000000);  // 1 ms later, on both clocks
+  EMU_FramedStep(2, 1005000 + 2000);
+  EXPECT_EQ(EMU_ClockNow(), 5035U + 1007000 + 2014);
+  EMU_FramedStep(3, 1007000 + 2000);
+  EXPECT_EQ(script, "0 clock 5035\n1 clock 2014\n");
 }
 
 TEST(FramedClock, StepPerFrameAtEachPace) {

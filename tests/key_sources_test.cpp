@@ -11,17 +11,9 @@
 #include "platform/emu/machine.h"
 #include "platform/emu/memory.h"
 #include "platform/host/pads.h"
+#include "tests/key_bytes.h"
 
 namespace {
-std::vector<std::uint8_t> received;
-void RecordByte(std::uint8_t code) { received.push_back(code); }
-
-std::vector<std::uint8_t> TakeBytes() {
-  std::vector<std::uint8_t> bytes;
-  bytes.swap(received);
-  return bytes;
-}
-
 constexpr EMU_Key kUp{0x48, true, 0};
 constexpr EMU_Key kKeypad8{0x48, false, 0};  // the same make code without the prefix
 constexpr auto kKeyboard = EMU_KeySource::Keyboard;
@@ -34,7 +26,7 @@ class KeySources : public ::testing::Test {
     EMU_Reset(kDefaultFreeMemory);
     HOST_ResetPads();
     PC_SetKeyVector(RecordByte);
-    received.clear();
+    ReceivedKeyBytes().clear();
   }
   void TearDown() override { PC_SetKeyVector(nullptr); }
 };

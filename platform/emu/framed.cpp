@@ -2,6 +2,7 @@
 // its input thread to the frame boundaries of the program's thread.
 #include "platform/emu/framed.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <mutex>
@@ -11,12 +12,16 @@
 #include "platform/emu/scripted.h"
 
 namespace {
-// The program's thread's own: the clock, and the real and virtual time of
-// the last frame boundary, from which waits take their real time.
+// The program's thread's own: the clock, and a moment of both clocks from
+// which the waits take their real time.
 std::uint64_t clockUnits = 0;
-std::uint64_t lastFrameReal = 0;
 std::uint64_t anchorReal = 0;
 std::uint64_t anchorClock = 0;
+
+// How far the real clock may drift from the virtual one before the waits
+// measure from a new moment: a few refreshes (the real clock normally runs
+// a refresh behind, the frame's step being taken as it is shown).
+constexpr std::uint64_t kResyncNanoseconds = 3 * 14268200;
 
 constexpr std::uint64_t UnitsOf(std::uint64_t nanoseconds) {
   return nanoseconds * kUnitsPerMicrosecond / 1000;
@@ -30,6 +35,18 @@ void Anchor(std::uint64_t realNs) {
   anchorClock = clockUnits;
 }
 
+// The moment stays while the two clocks go on together, so that waits end
+// on the real clock's refresh phase and wake-up delays do not add up; after
+// a long wait for a key, or on a host too slow for its pace, it moves.
+// The real time at which the virtual clock's present moment lies.
+std::uint64_t RealOfClock() { return anchorReal + NanosecondsOf(clockUnits - anchorClock); }
+
+void FollowReal(std::uint64_t realNs) {
+  const std::uint64_t expected = RealOfClock();
+  const std::uint64_t drift = realNs > expected ? realNs - expected : expected - realNs;
+  if (drift > kResyncNanoseconds) Anchor(realNs);
+}
+
 // What the input threads and the program's thread share, under queueLock.
 struct Queue {
   std::mutex lock;
@@ -39,7 +56,10 @@ struct Queue {
 };
 Queue queue;
 
-const EMU_FramedOptions* options = nullptr;  // the program's thread's own
+// The program's thread's own: the run's options, and the step its script
+// lines gave last.
+const EMU_FramedOptions* options = nullptr;
+std::uint64_t scriptStep = 0;
 
 // True when the event was queued; false: no framed run, deliver it now.
 bool Enqueue(const EMU_HostKeyEvent& event) {
@@ -55,9 +75,10 @@ bool Enqueue(const EMU_HostKeyEvent& event) {
 }
 
 void Report(std::uint32_t frame, EMU_KeySource source, EMU_Key key, bool down, bool repeat) {
-  if (options != nullptr && options->delivered) {
-    options->delivered(EMU_DeliveredKey{frame, source, key, down, repeat});
-  }
+  if (options == nullptr) return;
+  const EMU_DeliveredKey delivered{frame, source, key, down, repeat};
+  if (options->delivered) options->delivered(delivered);
+  if (options->scriptLine) options->scriptLine(EMU_ScriptLine(delivered));
 }
 
 // Every key the source holds, each hold let go; the breaks that went out
@@ -101,8 +122,8 @@ void EMU_ClockAdvance(std::uint64_t units) { clockUnits += units; }
 
 void EMU_FramedStart(const EMU_FramedOptions* framedOptions) {
   options = framedOptions;
+  scriptStep = 0;
   EMU_ClockReset();
-  lastFrameReal = 0;
   Anchor(0);
   std::lock_guard guard(queue.lock);
   queue.framed = true;
@@ -135,12 +156,22 @@ bool EMU_HostKeysQueued() {
   return !queue.events.empty();
 }
 
+// A real-time step is the real time that passed since the clock's present
+// moment: the frame's own work, its waits being on the clock already; at
+// least one unit, the least step a script can give.
 void EMU_FramedStep(std::uint32_t frame, std::uint64_t realNs) {
-  const std::uint64_t step = options->step != 0 ? options->step : UnitsOf(realNs - lastFrameReal);
-  lastFrameReal = realNs;
+  std::uint64_t step = options->step;
+  if (step == 0) {
+    const std::uint64_t expected = RealOfClock();
+    step = std::max<std::uint64_t>(1, realNs > expected ? UnitsOf(realNs - expected) : 0);
+  }
   EMU_ClockAdvance(step);
-  Anchor(realNs);
+  FollowReal(realNs);
   if (options->stepped) options->stepped(frame, step);
+  if (options->scriptLine && step != scriptStep) {
+    scriptStep = step;
+    options->scriptLine(std::to_string(frame - 1) + " clock " + std::to_string(step));
+  }
 }
 
 std::uint64_t EMU_FramedWait(std::uint64_t time) {
@@ -150,7 +181,7 @@ std::uint64_t EMU_FramedWait(std::uint64_t time) {
 
 void EMU_FramedKeyWaitEnded(std::uint32_t frame, std::uint64_t realNs) {
   EMU_FramedDeliver(frame);
-  Anchor(realNs);
+  FollowReal(realNs);
 }
 
 // The queue is taken whole under its lock and delivered without it: a

@@ -44,6 +44,11 @@ struct EMU_FramedOptions {
   // every frame's clock step (given right after the step).
   std::function<void(const EMU_DeliveredKey&)> delivered;
   std::function<void(std::uint32_t frame, std::uint64_t step)> stepped;
+  // The same as the lines of a runner script, for a record of the run:
+  // "F down KEY" / "F up KEY" for every key that went in (a repeat is a
+  // down again), and "F clock UNITS" wherever the step changes (a clock
+  // event after frame F sets the step of the frames after F).
+  std::function<void(const std::string& line)> scriptLine;
   // Called on the input thread after an event was queued (outside the
   // queue's lock): a program waiting for a key looks again.
   void (*queued)() = nullptr;
@@ -65,19 +70,20 @@ bool EMU_HostKeysQueued();
 
 // The program's thread, once frame `frame` was written and presented at
 // the host's real time `realNs` (nanoseconds, less pauses): advances the
-// clock by the options' step (a step of 0: the real time since the previous
-// frame), and starts the real time of the waits afresh from here.
+// clock by the options' step (a step of 0: the real time since the clock's
+// present moment, at least one unit); the waits' real time follows it
+// (EMU_FramedWait).
 void EMU_FramedStep(std::uint32_t frame, std::uint64_t realNs);
 // Delivers the queued events, tagged with the frame last written.
 void EMU_FramedDeliver(std::uint32_t frame);
 // A wait until `time`: the clock jumps there; returns the real time at
-// which the wait ends, as far after the last frame boundary (or the end of
-// the last wait for a key) as on the clock, so that a screen that only
-// waits takes its time.
+// which the wait ends, the real clock kept in step with the virtual one
+// from a common moment (moved when they drift apart by more than a few
+// refreshes), so that a screen that only waits takes its time.
 std::uint64_t EMU_FramedWait(std::uint64_t time);
 // A wait for a key stroke ended at the real time `realNs`: the queued
-// events go in as events of the frame last written, and the real time of
-// the waits starts afresh from here.
+// events go in as events of the frame last written, and the waits' real
+// time follows the real clock again.
 void EMU_FramedKeyWaitEnded(std::uint32_t frame, std::uint64_t realNs);
 
 // A key as a script names it (EMU_KeyByName reads it back).

@@ -70,8 +70,9 @@ void Release(std::size_t slot, HOST_PadControl control) {
   // A key still held through another control (the d-pad and the stick)
   // goes on repeating. The slot's own record says so: the key sources may
   // not have had its queued events yet.
-  const bool stillHeld = std::ranges::any_of(
-      pad.pressed, [&key](const std::optional<EMU_Key>& p) { return p && SameKey(*p, key); });
+  const bool stillHeld =
+      std::any_of(pad.pressed.begin(), pad.pressed.end(),
+                  [&key](const std::optional<EMU_Key>& p) { return p && SameKey(*p, key); });
   if (pad.repeating && SameKey(*pad.repeating, key) && !stillHeld) {
     pad.repeating.reset();
   }

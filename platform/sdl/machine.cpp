@@ -83,13 +83,13 @@ struct Bridge {
 Bridge bridge;
 
 // The program thread's own: its display pace, the run's framed options,
-// whether the host's request to end has gone in, the last step recorded,
-// and the record files.
+// whether the host's request to end has gone in, and the record files
+// (whether writing one failed).
 struct Program {
   HOST_Pace pace;
   EMU_FramedOptions framed;
   bool quit = false;
-  std::uint64_t lastStep = 0;
+  bool recordFailed = false;
 };
 Program program;
 
@@ -102,8 +102,16 @@ File eventsRecord;
 
 void WriteRecordLine(const File& file, const std::string& line) {
   if (!file) return;
-  std::fputs(line.c_str(), file.get());
-  std::fputc('\n', file.get());
+  if (std::fputs(line.c_str(), file.get()) < 0 || std::fputc('\n', file.get()) == EOF) {
+    program.recordFailed = true;
+  }
+}
+
+// A record is whole only once it is closed without an error.
+void CloseRecord(File* file) {
+  if (!*file) return;
+  const bool failed = std::ferror(file->get()) != 0;
+  if (std::fclose(file->release()) != 0 || failed) program.recordFailed = true;
 }
 
 // Posts the main thread's wake-up, unless one is already on its way.
@@ -252,18 +260,8 @@ bool WaitForKey() {
 
 bool QuitAsked() { return program.quit; }
 
-// A test's record of what went into the PC, as a runner script: the keys'
-// bytes, and the clock's step wherever it changes (a clock event after
-// frame F sets the step of the frames after F).
-void RecordDelivered(const EMU_DeliveredKey& key) {
-  WriteRecordLine(eventsRecord, EMU_ScriptLine(key));
-}
-
-void RecordStep(std::uint32_t frame, std::uint64_t step) {
-  if (step == program.lastStep) return;
-  program.lastStep = step;
-  WriteRecordLine(eventsRecord, std::to_string(frame - 1) + " clock " + std::to_string(step));
-}
+// A test's record of what went into the PC, as a runner script.
+void RecordScriptLine(const std::string& line) { WriteRecordLine(eventsRecord, line); }
 
 void WriteConsole(const char* text, std::size_t length) {
   std::fwrite(text, 1, length, stdout);
@@ -302,10 +300,7 @@ void WINDOW_StartMachine(std::uint32_t wakeEvent, const WINDOW_Options& options)
   program.pace.rate = options.rate;
   program.framed.step = HOST_PaceStep(options.pace, options.rate);
   program.framed.queued = WakeForKey;
-  if (eventsRecord) {
-    program.framed.delivered = RecordDelivered;
-    program.framed.stepped = RecordStep;
-  }
+  if (eventsRecord) program.framed.scriptLine = RecordScriptLine;
   const EMU_Host host{.unitsPerSecond = kUnitsPerSecond,
                       .now = EMU_ClockNow,
                       .sleepUntil = SleepUntil,
@@ -334,10 +329,15 @@ int WINDOW_RunProgram() {
   std::fflush(stdout);
   WINDOW_WriteFrameTimes();
   EMU_FramedEnd();
-  stateRecord.reset();
-  eventsRecord.reset();
+  CloseRecord(&stateRecord);
+  CloseRecord(&eventsRecord);
+  int status = end.status;
+  if (program.recordFailed) {
+    std::fprintf(stderr, "starduel: a record file could not be written whole\n");
+    if (status == 0) status = 1;
+  }
   Ended(end.ending == EMU_Ending::Exited);
-  return end.status;
+  return status;
 }
 
 bool WINDOW_ProgramEnded() {

@@ -57,7 +57,6 @@ struct Machine {
   bool still = false;
   double lastYield = 0;
   EMU_FramedOptions framed;
-  std::uint64_t lastStep = 0;  // recorded
 };
 Machine machine;
 
@@ -122,11 +121,19 @@ void KeepPageResponsive() {
   if (WEB_Now() - machine.lastYield >= kYieldEveryMs) Yield();
 }
 
+// A run on the page's keys stops only at a frame boundary, once the keys
+// let go for the stop have gone in (FrameWritten, WaitForKey): until then
+// it only keeps the page responsive, and its waits do not wait.
+void KeepPageAlive() {
+  if (WEB_Now() - machine.lastYield >= kYieldEveryMs) Yield();
+}
+
 // Suspends the program until the page's real time reaches the moment: on
-// the page's timer while it is far, then polling the clock.
+// the page's timer while it is far, then polling the clock; not while the
+// PC is to stand still.
 void RealSleepUntil(std::uint64_t nanoseconds) {
   for (;;) {
-    WaitWhileStill();
+    if (machine.still) return;
     const std::uint64_t now = NanosecondsSinceStart();
     if (now >= nanoseconds) return;
     const double ms = static_cast<double>(nanoseconds - now) / kNanosecondsPerMs;
@@ -167,6 +174,7 @@ void FrameWritten(std::uint32_t frame) {
   EMU_FramedStep(frame, NanosecondsSinceStart());
   PILOT_Frame();
   EMU_FramedDeliver(frame);
+  WaitWhileStill();
 }
 
 // The page's timer wakes a key-stroke wait every few milliseconds; what the
@@ -174,22 +182,13 @@ void FrameWritten(std::uint32_t frame) {
 bool WaitForKey() {
   WEB_Sleep(kKeyPollMs);
   machine.lastYield = WEB_Now();
-  WaitWhileStill();
   EMU_FramedKeyWaitEnded(EMU_FramesWritten(), NanosecondsSinceStart());
+  WaitWhileStill();
   return true;
 }
 
-void RecordLine(const std::string& line) { WEB_RecordEvent(line.data(), line.size()); }
-
-// A recorded run's script: the keys that went in, and the clock's step
-// wherever it changes (an event after frame F sets the step after F).
-void RecordDelivered(const EMU_DeliveredKey& key) { RecordLine(EMU_ScriptLine(key)); }
-
-void RecordStep(std::uint32_t frame, std::uint64_t step) {
-  if (step == machine.lastStep) return;
-  machine.lastStep = step;
-  RecordLine(std::to_string(frame - 1) + " clock " + std::to_string(step));
-}
+// A recorded run's script: the keys that went in, and the clock's steps.
+void RecordScriptLine(const std::string& line) { WEB_RecordEvent(line.data(), line.size()); }
 
 // A scripted run's frame: its state line for the page, which goes on
 // drawing meanwhile.
@@ -204,7 +203,7 @@ EMU_Host HostOf(const WEB_Options& options) {
                                    : EMU_Host{.unitsPerSecond = kUnitsPerSecond,
                                               .now = EMU_ClockNow,
                                               .sleepUntil = SleepUntil,
-                                              .hold = KeepPageResponsive,
+                                              .hold = KeepPageAlive,
                                               .frameWritten = FrameWritten,
                                               .waitForKey = WaitForKey};
   host.displayChanged = DisplayChanged;
@@ -229,10 +228,7 @@ EMU_RunEnd WEB_RunProgram(const WEB_Options& options) {
   EMU_PowerOn(HostOf(options), options.memory);
   if (!options.scripted) {
     machine.framed.step = HOST_PaceStep(options.pace, options.rate);
-    if (options.record) {
-      machine.framed.delivered = RecordDelivered;
-      machine.framed.stepped = RecordStep;
-    }
+    if (options.record) machine.framed.scriptLine = RecordScriptLine;
     EMU_FramedStart(&machine.framed);
   }
   PILOT_Start(options.pilots);
@@ -242,7 +238,7 @@ EMU_RunEnd WEB_RunProgram(const WEB_Options& options) {
   machine.hidden = hidden;
   machine.away = away;
   FollowStill();
-  const EMU_RunEnd end = EMU_RunProgram();
+  EMU_RunEnd end = EMU_RunProgram();
   EMU_FramedEnd();
   return end;
 }

@@ -1,0 +1,20 @@
+// The bytes the emulated keyboard sends, as a keyboard vector that records
+// them: for the tests of the key sources and of the host's key queue.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+inline std::vector<std::uint8_t>& ReceivedKeyBytes() {
+  static std::vector<std::uint8_t> received;
+  return received;
+}
+
+inline void RecordByte(std::uint8_t code) { ReceivedKeyBytes().push_back(code); }
+
+// The bytes received since the last call.
+inline std::vector<std::uint8_t> TakeBytes() {
+  std::vector<std::uint8_t> bytes;
+  bytes.swap(ReceivedKeyBytes());
+  return bytes;
+}
