@@ -401,8 +401,11 @@ test('two computers play a match to its end and leave it for the title menu by t
 });
 
 // The page's pause: the state line stands still for the measured time, and
-// afterwards the tick count goes on from where it stood.
+// afterwards the tick count goes on from where it stood. The PC stops at its
+// next frame boundary, within a frame of the pause (a frame's step may still
+// move its clock), so the measured time starts a few frames later.
 async function checkStandsStill(page, what, ms) {
+  await page.waitForTimeout(100);
   const paused = await page.evaluate(() => starduel.stateLine());
   await page.waitForTimeout(ms);
   const later = await page.evaluate(() => starduel.stateLine());
