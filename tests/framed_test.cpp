@@ -119,9 +119,9 @@ TEST(FramedClock, StepPerFrameAtEachPace) {
     std::uint64_t step;
   };
   const Case cases[] = {
-      {HOST_PaceMode::Display, 0, 14368000},  // 800 x 449 dots of 40 units
-      {HOST_PaceMode::Rate, 70, 14385714},    // 14,385,714.29 rounded down
-      {HOST_PaceMode::Rate, 3, 335666667},    // 335,666,666.67 rounded up
+      {HOST_PaceMode::Display, 0, 14367999},  // 800 x 449 dots of 40 units, less one
+      {HOST_PaceMode::Rate, 70, 14385713},    // 14,385,714.29 rounded down
+      {HOST_PaceMode::Rate, 3, 335666666},    // 335,666,666.67 rounded up
       {HOST_PaceMode::Unlimited, 0, 0},       // each frame's real time
   };
   for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/keys.h"
+#include "platform/emu/retrace.h"
 #include "platform/emu/scripted.h"
 
 namespace {
@@ -21,8 +22,6 @@ std::uint64_t anchorClock = 0;
 // How far the real clock may drift from the virtual one before the waits
 // measure from a new moment: a few refreshes (the real clock normally runs
 // a refresh behind, the frame's step being taken as it is shown).
-constexpr std::uint64_t kResyncNanoseconds = 3 * 14268200;
-
 constexpr std::uint64_t UnitsOf(std::uint64_t nanoseconds) {
   return nanoseconds * kUnitsPerMicrosecond / 1000;
 }
@@ -30,24 +29,26 @@ constexpr std::uint64_t NanosecondsOf(std::uint64_t units) {
   return units * 1000 / kUnitsPerMicrosecond;
 }
 
+constexpr std::uint64_t kResyncNanoseconds = 3 * NanosecondsOf(kRefreshDots * kUnitsPerDot);
+
 void Anchor(std::uint64_t realNs) {
   anchorReal = realNs;
   anchorClock = clockUnits;
 }
 
-// The moment stays while the two clocks go on together, so that waits end
-// on the real clock's refresh phase and wake-up delays do not add up; after
-// a long wait for a key, or on a host too slow for its pace, it moves.
 // The real time at which the virtual clock's present moment lies.
 std::uint64_t RealOfClock() { return anchorReal + NanosecondsOf(clockUnits - anchorClock); }
 
+// The moment stays while the two clocks go on together, so that waits end
+// on the real clock's refresh phase and wake-up delays do not add up; after
+// a long wait for a key, or on a host too slow for its pace, it moves.
 void FollowReal(std::uint64_t realNs) {
   const std::uint64_t expected = RealOfClock();
   const std::uint64_t drift = realNs > expected ? realNs - expected : expected - realNs;
   if (drift > kResyncNanoseconds) Anchor(realNs);
 }
 
-// What the input threads and the program's thread share, under queueLock.
+// What the input threads and the program's thread share, under its lock.
 struct Queue {
   std::mutex lock;
   bool framed = false;
@@ -159,14 +160,19 @@ bool EMU_HostKeysQueued() {
 // A real-time step is the real time that passed since the clock's present
 // moment: the frame's own work, its waits being on the clock already; at
 // least one unit, the least step a script can give.
+//
+// A fixed step is the time until the next frame: the clock's moment before
+// it is the frame's real time, so that a wait after it (the retrace) lasts
+// as long in real time as it does on the clock.
 void EMU_FramedStep(std::uint32_t frame, std::uint64_t realNs) {
   std::uint64_t step = options->step;
   if (step == 0) {
     const std::uint64_t expected = RealOfClock();
     step = std::max<std::uint64_t>(1, realNs > expected ? UnitsOf(realNs - expected) : 0);
+  } else {
+    FollowReal(realNs);
   }
   EMU_ClockAdvance(step);
-  FollowReal(realNs);
   if (options->stepped) options->stepped(frame, step);
   if (options->scriptLine && step != scriptStep) {
     scriptStep = step;

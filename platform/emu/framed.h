@@ -71,8 +71,9 @@ bool EMU_HostKeysQueued();
 // The program's thread, once frame `frame` was written and presented at
 // the host's real time `realNs` (nanoseconds, less pauses): advances the
 // clock by the options' step (a step of 0: the real time since the clock's
-// present moment, at least one unit); the waits' real time follows it
-// (EMU_FramedWait).
+// present moment, at least one unit). A fixed step is the time until the
+// next frame: the waits' real time (EMU_FramedWait) takes the moment before
+// it as the frame's real time.
 void EMU_FramedStep(std::uint32_t frame, std::uint64_t realNs);
 // Delivers the queued events, tagged with the frame last written.
 void EMU_FramedDeliver(std::uint32_t frame);

@@ -46,8 +46,9 @@ std::uint64_t HOST_PaceRate(HOST_Pace* pace, std::uint64_t now);
 std::uint64_t HOST_PaceFrame(HOST_Pace* pace, std::uint64_t now);
 
 // The virtual clock's step per frame at a pace, in its units of
-// 1 / 1,007,000,000 s: one display refresh (14,368,000), 1/rate s rounded,
-// or 0 for Unlimited, whose step is the real time each frame took.
+// 1 / 1,007,000,000 s: one unit less than a display refresh (14,368,000) or
+// than 1/rate s rounded, or 0 for Unlimited, whose step is the real time
+// each frame took.
 std::uint64_t HOST_PaceStep(HOST_PaceMode mode, std::uint32_t rate);
 
 // A speed as the hosts' options spell it: "display", "unlimited" or a whole

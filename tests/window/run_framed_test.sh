@@ -8,7 +8,8 @@
 #
 #   run_framed_test.sh STARDUEL HEADLESS DATA_DIR
 #
-# Twice: at --speed display (the runner steps one refresh per frame), and at
+# Twice: at --speed display (a refresh less one unit per frame, the record's
+# first clock event), and at
 # --speed unlimited, whose record gives each frame's step as clock events.
 #
 # Exit status 0 passed, 1 failed, 77 skipped (a tool is missing).
@@ -64,8 +65,8 @@ start_xvfb
 headless_frame title 1 ""
 ref_title=$reference
 play_and_compare display display
-grep -qv ' clock 14368000$' <(grep ' clock ' "$work/display.events") &&
-  fail "display: a clock step other than one refresh in the record"
+grep -qv ' clock 14367999$' <(grep ' clock ' "$work/display.events") &&
+  fail "display: a clock step other than one refresh less a unit in the record"
 play_and_compare unlimited unlimited
 grep -q ' clock ' "$work/unlimited.events" || fail "unlimited: no clock step in the record"
 echo "passed"
