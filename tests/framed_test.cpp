@@ -22,19 +22,16 @@ constexpr EMU_Key kA{0x1E, false, 0};
 constexpr auto kKeyboard = EMU_KeySource::Keyboard;
 constexpr auto kPad = EMU_KeySource::FirstPad;
 
-class Framed : public ::testing::Test {
+class Framed : public KeyBytesTest {
  protected:
   void SetUp() override {
-    EMU_Reset(kDefaultFreeMemory);
-    HOST_ResetPads();
-    PC_SetKeyVector(RecordByte);
-    ReceivedKeyBytes().clear();
+    KeyBytesTest::SetUp();
     options.scriptLine = [this](const std::string& line) { script += line + "\n"; };
     EMU_FramedStart(&options);
   }
   void TearDown() override {
     EMU_FramedEnd();
-    PC_SetKeyVector(nullptr);
+    KeyBytesTest::TearDown();
   }
   EMU_FramedOptions options;
   std::string script;

@@ -3,7 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <vector>
+
+#include "platform/emu/machine.h"
+#include "platform/emu/memory.h"
+#include "platform/host/pads.h"
 
 inline std::vector<std::uint8_t>& ReceivedKeyBytes() {
   static std::vector<std::uint8_t> received;
@@ -18,3 +23,16 @@ inline std::vector<std::uint8_t> TakeBytes() {
   bytes.swap(ReceivedKeyBytes());
   return bytes;
 }
+
+// A fresh PC's keyboard, its key sources and controllers, with the bytes
+// recorded from the start.
+class KeyBytesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EMU_Reset(kDefaultFreeMemory);
+    HOST_ResetPads();
+    PC_SetKeyVector(RecordByte);
+    ReceivedKeyBytes().clear();
+  }
+  void TearDown() override { PC_SetKeyVector(nullptr); }
+};

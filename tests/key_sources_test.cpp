@@ -20,16 +20,7 @@ constexpr auto kKeyboard = EMU_KeySource::Keyboard;
 constexpr auto kPad = EMU_KeySource::FirstPad;
 constexpr auto kOtherPad = EMU_KeySource::SecondPad;
 
-class KeySources : public ::testing::Test {
- protected:
-  void SetUp() override {
-    EMU_Reset(kDefaultFreeMemory);
-    HOST_ResetPads();
-    PC_SetKeyVector(RecordByte);
-    ReceivedKeyBytes().clear();
-  }
-  void TearDown() override { PC_SetKeyVector(nullptr); }
-};
+class KeySources : public KeyBytesTest {};
 
 TEST_F(KeySources, AKeyGoesUpWithTheLastSourceAndTheLastHold) {
   EXPECT_TRUE(EMU_SourceKey(kPad, kUp, true));
