@@ -11,33 +11,16 @@
 #include "platform/emu/machine.h"
 #include "platform/emu/memory.h"
 #include "platform/host/pads.h"
+#include "tests/key_bytes.h"
 
 namespace {
-std::vector<std::uint8_t> received;
-void RecordByte(std::uint8_t code) { received.push_back(code); }
-
-std::vector<std::uint8_t> TakeBytes() {
-  std::vector<std::uint8_t> bytes;
-  bytes.swap(received);
-  return bytes;
-}
-
 constexpr EMU_Key kUp{0x48, true, 0};
 constexpr EMU_Key kKeypad8{0x48, false, 0};  // the same make code without the prefix
 constexpr auto kKeyboard = EMU_KeySource::Keyboard;
 constexpr auto kPad = EMU_KeySource::FirstPad;
 constexpr auto kOtherPad = EMU_KeySource::SecondPad;
 
-class KeySources : public ::testing::Test {
- protected:
-  void SetUp() override {
-    EMU_Reset(kDefaultFreeMemory);
-    HOST_ResetPads();
-    PC_SetKeyVector(RecordByte);
-    received.clear();
-  }
-  void TearDown() override { PC_SetKeyVector(nullptr); }
-};
+class KeySources : public KeyBytesTest {};
 
 TEST_F(KeySources, AKeyGoesUpWithTheLastSourceAndTheLastHold) {
   EXPECT_TRUE(EMU_SourceKey(kPad, kUp, true));

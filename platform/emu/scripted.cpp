@@ -1,10 +1,11 @@
 // The virtual clock and the script's delivery, as hooks of the emulated PC.
 #include "platform/emu/scripted.h"
 
+#include "platform/emu/framed.h"
+
 namespace {
 struct Virtual {
   const EMU_ScriptedRun* run = nullptr;
-  std::uint64_t clock = 0;
   std::size_t nextEvent = 0;
   std::uint64_t step = 0;  // clock units per written frame
   bool quitRequested = false;
@@ -17,19 +18,12 @@ void DeliverEvents(std::uint32_t frame) {
   }
 }
 
-std::uint64_t Now() { return state.clock; }
-
-// No time passes while the program waits but what the wait is for.
-void SleepUntil(std::uint64_t time) {
-  if (time > state.clock) state.clock = time;
-}
-
 void Started() { DeliverEvents(0); }
 
 void FrameWritten(std::uint32_t frame) {
   const EMU_ScriptedRun& run = *state.run;
   if (run.atFrame) run.atFrame(frame);
-  state.clock += state.step;
+  EMU_ClockAdvance(state.step);
   if (run.afterStep) run.afterStep(frame);
   DeliverEvents(frame);
   if (frame >= run.frames) EMU_Stop(kExitStopped);
@@ -46,18 +40,19 @@ bool QuitAsked() { return state.quitRequested; }
 EMU_Host EMU_ScriptedHost(const EMU_ScriptedRun* run) {
   state = Virtual{};
   state.run = run;
+  EMU_ClockReset();
   state.step = run->frameUnits != 0 ? run->frameUnits
                                     : std::uint64_t{run->frameMicroseconds} * kUnitsPerMicrosecond;
   return EMU_Host{.unitsPerSecond = kUnitsPerSecond,
-                  .now = Now,
-                  .sleepUntil = SleepUntil,
+                  .now = EMU_ClockNow,
+                  .sleepUntil = EMU_ClockJumpTo,
                   .started = Started,
                   .frameWritten = FrameWritten,
                   .waitForKey = WaitForKey,
                   .quitAsked = QuitAsked};
 }
 
-std::uint64_t EMU_VirtualClock() { return state.clock; }
+std::uint64_t EMU_VirtualClock() { return EMU_ClockNow(); }
 
 std::string EMU_StateLine(std::uint32_t frame, std::uint32_t ticks, std::uint8_t mode) {
   std::string line = "{\"frame\":" + std::to_string(frame) + ",\"ticks\":" + std::to_string(ticks) +

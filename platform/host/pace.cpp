@@ -1,6 +1,7 @@
 #include "platform/host/pace.h"
 
 #include "platform/emu/retrace.h"
+#include "platform/emu/scripted.h"
 
 namespace {
 constexpr std::uint32_t kMaxRate = 100000;
@@ -54,6 +55,21 @@ std::uint64_t HOST_PaceFrame(HOST_Pace* pace, std::uint64_t now) {
     case HOST_PaceMode::Unlimited: break;
   }
   return now;
+}
+
+// One unit short of the period: the runner's wait for the retrace goes to
+// the next multiple of the refresh even from one, so a game that waits for
+// the retrace after each frame would lose a whole refresh per frame to a
+// step of exactly one; one unit less lands the wait on the retrace the
+// display shows the next frame at, and costs a game that does not wait one
+// unit (1 ns) a frame.
+std::uint64_t HOST_PaceStep(HOST_PaceMode mode, std::uint32_t rate) {
+  switch (mode) {
+    case HOST_PaceMode::Display: return kRefreshDots * kUnitsPerDot - 1;
+    case HOST_PaceMode::Rate: return rate == 0 ? 0 : (kUnitsPerSecond + rate / 2) / rate - 1;
+    case HOST_PaceMode::Unlimited: break;
+  }
+  return 0;
 }
 
 bool HOST_ParseSpeed(std::string_view text, HOST_PaceMode* mode, std::uint32_t* rate) {

@@ -45,6 +45,12 @@ std::uint64_t HOST_PaceRate(HOST_Pace* pace, std::uint64_t now);
 // presented (now itself when it need not wait).
 std::uint64_t HOST_PaceFrame(HOST_Pace* pace, std::uint64_t now);
 
+// The virtual clock's step per frame at a pace, in its units of
+// 1 / 1,007,000,000 s: one unit less than a display refresh (14,368,000) or
+// than 1/rate s rounded, or 0 for Unlimited, whose step is the real time
+// each frame took.
+std::uint64_t HOST_PaceStep(HOST_PaceMode mode, std::uint32_t rate);
+
 // A speed as the hosts' options spell it: "display", "unlimited" or a whole
 // number of frames a second from 1 to 100000. False, with nothing set, for
 // anything else.

@@ -2,7 +2,9 @@
 // pressed, and the typematic repeat of each controller at the menus.
 #include "platform/host/pads.h"
 
-#include "platform/emu/key_sources.h"
+#include <algorithm>
+
+#include "platform/emu/framed.h"
 
 namespace {
 static_assert([] {
@@ -40,7 +42,7 @@ void ReleaseSlot(std::size_t slot) {
   PadSlot& pad = pads.slots[slot];
   pad.pressed.fill(std::nullopt);
   pad.repeating.reset();
-  EMU_SourceReleaseAll(SourceOf(slot));
+  EMU_HostReleaseAll(SourceOf(slot));
 }
 
 void ReleaseAll() {
@@ -52,7 +54,7 @@ void Press(std::size_t slot, HOST_PadControl control, std::uint64_t nowMs) {
   if (!key) return;
   PadSlot& pad = pads.slots[slot];
   pad.pressed[static_cast<std::size_t>(control)] = key;
-  EMU_SourceKey(SourceOf(slot), *key, true);
+  EMU_HostKey(SourceOf(slot), *key, true);
   if (pads.match) return;  // in a match a held key needs no repeats: its flag stays set
   pad.repeating = key;
   pad.repeatAt = nowMs + kHOST_RepeatDelayMs;
@@ -64,10 +66,14 @@ void Release(std::size_t slot, HOST_PadControl control) {
   if (!pressed) return;
   const EMU_Key key = *pressed;
   pressed.reset();
-  EMU_SourceKey(SourceOf(slot), key, false);
+  EMU_HostKey(SourceOf(slot), key, false);
   // A key still held through another control (the d-pad and the stick)
-  // goes on repeating.
-  if (pad.repeating && SameKey(*pad.repeating, key) && !EMU_SourceHolds(SourceOf(slot), key)) {
+  // goes on repeating. The slot's own record says so: the key sources may
+  // not have had its queued events yet.
+  const bool stillHeld =
+      std::any_of(pad.pressed.begin(), pad.pressed.end(),
+                  [&key](const std::optional<EMU_Key>& p) { return p && SameKey(*p, key); });
+  if (pad.repeating && SameKey(*pad.repeating, key) && !stillHeld) {
     pad.repeating.reset();
   }
 }
@@ -123,7 +129,7 @@ std::optional<std::uint64_t> HOST_PadsTick(std::uint64_t nowMs) {
     PadSlot& pad = pads.slots[slot];
     if (!pad.repeating) continue;
     if (nowMs >= pad.repeatAt) {
-      EMU_SourceRepeat(SourceOf(slot), *pad.repeating);
+      EMU_HostRepeat(SourceOf(slot), *pad.repeating);
       // A host that was held up sends one repeat, not a burst.
       pad.repeatAt += kHOST_RepeatIntervalMs;
       if (pad.repeatAt <= nowMs) pad.repeatAt = nowMs + kHOST_RepeatIntervalMs;

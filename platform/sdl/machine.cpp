@@ -1,8 +1,12 @@
 // The windowed PC: the emulated PC (platform/emu/machine.h) on the program's
 // thread, with the hooks of a window. Its display is copied for the main
-// thread, which shows the newest copy at its own refresh; its clock is the
-// host's steady clock less the time the host kept it paused; a key-stroke
-// wait sleeps until the main thread's keys or its quit wake it.
+// thread, which shows the newest copy at its own refresh. Its clock is the
+// runner's virtual clock (platform/emu/framed.h): each presented frame adds
+// the pace's period and a wait jumps to its end, while the real clock (the
+// host's steady clock less the time the host kept it paused) only decides
+// when a frame is shown and how long a wait lasts. The main thread's keys
+// and its request to end are queued and go in at the next frame boundary,
+// or at once while the program waits for a key stroke.
 #ifdef __linux__
 #include <sched.h>
 #include <sys/prctl.h>
@@ -13,13 +17,16 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 #include "pilot/pilot.h"
+#include "platform/emu/framed.h"
 #include "platform/emu/keyboard.h"
 #include "platform/emu/machine.h"
 #include "platform/emu/memory.h"
+#include "platform/emu/scripted.h"
 #include "platform/host/pads.h"
 #include "platform/sdl/window.h"
 
@@ -34,13 +41,18 @@ using Clock = std::chrono::steady_clock;
 // | display               | program: Publish (mode,  | main: WINDOW_TakeDisplay  | lock   |
 // |                       | colours, frames)         |                           |        |
 // | wakePending           | program: PostWake        | main: WINDOW_WakeHandled  | lock   |
-// | paused, pauseSince,   | main: WINDOW_SetPaused,  | program: Now, SleepUntil, | lock   |
-// | pausedTotal           | WINDOW_RequestQuit       | WaitWhilePaused           |        |
-// | quit                  | main: WINDOW_RequestQuit | program: QuitAsked, waits | lock   |
+// | paused, pauseSince,   | main: WINDOW_SetPaused,  | program: RealNow,         | lock   |
+// | pausedTotal           | WINDOW_RequestQuit       | RealSleepUntil,           |        |
+// |                       |                          | WaitWhilePaused           |        |
+// | quit                  | main: WINDOW_RequestQuit | program: TakeQuit, waits  | lock   |
 // | ended, exitCalled     | program: Ended           | main: WINDOW_ProgramEnded | lock   |
-// | (a key stroke queued) | main: BIOS, WakeForKey   | program: WaitForKey       | lock   |
-// |                       | program: a pilot's keys  |                           |        |
+// | (host key events)     | main: keys, controllers  | program: FrameWritten,    | queue's|
+// |                       | (EMU_HostKey ...)        | WaitForKey                | own ** |
+// | (a key stroke queued) | program: deliveries,     | program: WaitForKey       | lock   |
+// |                       | a pilot's keys           |                           |        |
 // * fixed before the program's thread starts.
+// ** the queue of platform/emu/framed.cpp; the main thread calls WakeForKey
+// after queueing, so a waiting program looks at it.
 //
 // `signal` is the program thread's one wake-up: it waits on it while paused
 // and for a key stroke, and the main thread notifies it at a pause's end, a
@@ -48,15 +60,12 @@ using Clock = std::chrono::steady_clock;
 // event `wakeEvent`, posted on a new display and at the end of the run.
 //
 // Key bytes themselves reach the PC through the emulated keyboard
-// (platform/emu/keyboard.h, key_sources.h): the main thread delivers them
-// as interrupts under the keyboard's own lock, where the program's handler
-// or the BIOS routine takes them. The computer pilots press theirs from the
-// program's thread, in FrameWritten, through the same key sources, whose
-// lock keeps their counts and the keyboard's bytes whole against the main
-// thread's; a stroke they queue calls WakeForKey as the main thread's do.
-// `lock` may be held while the keyboard's lock is taken (WaitForKey asks
-// the queue), never the other way round: the BIOS calls WakeForKey after
-// it has let go of its lock.
+// (platform/emu/keyboard.h, key_sources.h), only ever from the program's
+// thread: the queued host events and then the computer pilots' keys at a
+// frame boundary, the queued events alone in a wait for a key. `lock` may
+// be held while the keyboard's or the queue's lock is taken (WaitForKey
+// asks both), never the other way round: the BIOS calls WakeForKey after
+// it has let go of its lock, and the queue is delivered without `lock`.
 struct Bridge {
   std::mutex lock;
   std::condition_variable signal;
@@ -73,8 +82,37 @@ struct Bridge {
 };
 Bridge bridge;
 
-// The program thread's own: its display pace.
-HOST_Pace pace;
+// The program thread's own: its display pace, the run's framed options,
+// whether the host's request to end has gone in, and the record files
+// (whether writing one failed).
+struct Program {
+  HOST_Pace pace;
+  EMU_FramedOptions framed;
+  bool quit = false;
+  bool recordFailed = false;
+};
+Program program;
+
+struct CloseFile {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, CloseFile>;
+File stateRecord;
+File eventsRecord;
+
+void WriteRecordLine(const File& file, const std::string& line) {
+  if (!file) return;
+  if (std::fputs(line.c_str(), file.get()) < 0 || std::fputc('\n', file.get()) == EOF) {
+    program.recordFailed = true;
+  }
+}
+
+// A record is whole only once it is closed without an error.
+void CloseRecord(File* file) {
+  if (!*file) return;
+  const bool failed = std::ferror(file->get()) != 0;
+  if (std::fclose(file->release()) != 0 || failed) program.recordFailed = true;
+}
 
 // Posts the main thread's wake-up, unless one is already on its way.
 void PostWake() {
@@ -142,9 +180,9 @@ void AskForPromptWakeUps() {
 #endif
 }
 
-// The PC's own time in nanoseconds: the steady clock less the start and
+// The host's real time in nanoseconds: the steady clock less the start and
 // every span spent paused.
-std::uint64_t Now() {
+std::uint64_t RealNow() {
   Clock::time_point now = Clock::now();
   Clock::duration since{};
   {
@@ -156,7 +194,7 @@ std::uint64_t Now() {
       std::chrono::duration_cast<std::chrono::nanoseconds>(since).count());
 }
 
-void SleepUntil(std::uint64_t time) {
+void RealSleepUntil(std::uint64_t time) {
   Clock::time_point origin;
   {
     std::lock_guard guard(bridge.lock);
@@ -165,7 +203,7 @@ void SleepUntil(std::uint64_t time) {
   std::this_thread::sleep_until(origin + std::chrono::nanoseconds(time));
 }
 
-std::uint64_t FrameDue(std::uint64_t now) { return HOST_PaceFrame(&pace, now); }
+void SleepUntil(std::uint64_t time) { RealSleepUntil(EMU_FramedWait(time)); }
 
 // The program's thread stops here while the host keeps the PC paused; the
 // host's request to end lets it through.
@@ -174,27 +212,56 @@ void WaitWhilePaused() {
   bridge.signal.wait(lock, [] { return !bridge.paused || bridge.quit; });
 }
 
-// The computer pilots look at the frame once it is on its way to the main
-// thread, and hold their keys for the next one.
-void FrameWritten(std::uint32_t) {
-  WINDOW_NoteFrame();
-  Publish();
-  PILOT_Frame();
+// The host's request to end goes in at a frame boundary as its keys do,
+// as the runner's quit event does.
+void TakeQuit(std::uint32_t frame) {
+  if (program.quit) return;
+  {
+    std::lock_guard guard(bridge.lock);
+    if (!bridge.quit) return;
+  }
+  program.quit = true;
+  WriteRecordLine(eventsRecord, std::to_string(frame) + " quit");
 }
 
-// Once the request to end has been delivered no key can be expected any
-// more: the wait then reads as stroke 0.
+// At the frame's own time its state line, as the runner takes it; then the
+// frame waits for the pace on the real clock and goes to the main thread,
+// the clock moves on by the pace's step, the computer pilots look at the
+// frame and hold their keys for the next one, and the host's queued events
+// follow them, in the runner's order.
+void FrameWritten(std::uint32_t frame) {
+  WriteRecordLine(stateRecord, EMU_StateLine(frame, EMU_Ticks(), EMU_Display().mode));
+  const std::uint64_t written = RealNow();
+  const std::uint64_t due = HOST_PaceFrame(&program.pace, written);
+  if (due > written) RealSleepUntil(due);
+  WaitWhilePaused();
+  WINDOW_NoteFrame();
+  Publish();
+  EMU_FramedStep(frame, RealNow());
+  PILOT_Frame();
+  EMU_FramedDeliver(frame);
+  TakeQuit(frame);
+}
+
+// The main thread's events go in as they come, as events of the frame last
+// written. Once the request to end has been delivered no key can be
+// expected any more: the wait then reads as stroke 0.
 bool WaitForKey() {
-  std::unique_lock lock(bridge.lock);
-  if (bridge.quit) return false;
-  bridge.signal.wait(lock, [] { return bridge.quit || EMU_KeyStrokeQueued(); });
+  if (program.quit) return false;
+  {
+    std::unique_lock lock(bridge.lock);
+    bridge.signal.wait(lock, [] { return bridge.quit || EMU_HostKeysQueued(); });
+  }
+  const std::uint32_t frame = EMU_FramesWritten();
+  EMU_FramedKeyWaitEnded(frame, RealNow());
+  TakeQuit(frame);
   return true;
 }
 
-bool QuitAsked() {
-  std::lock_guard guard(bridge.lock);
-  return bridge.quit;
-}
+bool QuitAsked() { return program.quit; }
+
+// A test's record of what went into the PC, as a runner script.
+void RecordScriptLine(const std::string& line) { WriteRecordLine(eventsRecord, line); }
 
 void WriteConsole(const char* text, std::size_t length) {
   std::fwrite(text, 1, length, stdout);
@@ -215,15 +282,28 @@ void Ended(bool exitCalled) {
 
 // ---- the main thread's side ---------------------------------------------------
 
-void WINDOW_StartMachine(std::uint32_t wakeEvent, HOST_PaceMode mode, std::uint32_t rate,
-                         const PILOT_Options& pilots) {
+bool WINDOW_OpenRecords(const WINDOW_Options& options, std::string* error) {
+  const auto open = [error](const std::string& path, File* file) {
+    if (path.empty()) return true;
+    file->reset(std::fopen(path.c_str(), "w"));
+    if (*file) return true;
+    *error = "cannot write " + path;
+    return false;
+  };
+  return open(options.stateRecord, &stateRecord) && open(options.eventsRecord, &eventsRecord);
+}
+
+void WINDOW_StartMachine(std::uint32_t wakeEvent, const WINDOW_Options& options) {
   bridge.wakeEvent = wakeEvent;
-  pace = HOST_Pace{};
-  pace.mode = mode;
-  pace.rate = rate;
-  const EMU_Host host{.now = Now,
+  program = Program{};
+  program.pace.mode = options.pace;
+  program.pace.rate = options.rate;
+  program.framed.step = HOST_PaceStep(options.pace, options.rate);
+  program.framed.queued = WakeForKey;
+  if (eventsRecord) program.framed.scriptLine = RecordScriptLine;
+  const EMU_Host host{.unitsPerSecond = kUnitsPerSecond,
+                      .now = EMU_ClockNow,
                       .sleepUntil = SleepUntil,
-                      .frameDue = FrameDue,
                       .hold = WaitWhilePaused,
                       .started = AskForPromptWakeUps,
                       .displayChanged = Publish,
@@ -232,7 +312,8 @@ void WINDOW_StartMachine(std::uint32_t wakeEvent, HOST_PaceMode mode, std::uint3
                       .quitAsked = QuitAsked,
                       .console = WriteConsole};
   EMU_PowerOn(host, kDefaultFreeMemory);
-  PILOT_Start(pilots);
+  EMU_FramedStart(&program.framed);
+  PILOT_Start(options.pilots);
   HOST_ResetPads();
   EMU_SetKeyStrokeNotifier(WakeForKey);
   bridge.start = Clock::now();
@@ -247,8 +328,16 @@ int WINDOW_RunProgram() {
   }
   std::fflush(stdout);
   WINDOW_WriteFrameTimes();
+  EMU_FramedEnd();
+  CloseRecord(&stateRecord);
+  CloseRecord(&eventsRecord);
+  int status = end.status;
+  if (program.recordFailed) {
+    std::fprintf(stderr, "starduel: a record file could not be written whole\n");
+    if (status == 0) status = 1;
+  }
   Ended(end.ending == EMU_Ending::Exited);
-  return end.status;
+  return status;
 }
 
 bool WINDOW_ProgramEnded() {

@@ -12,7 +12,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: starduel [--data DIR] [--speed display|unlimited|N] [--fullscreen]\n"
     "                [--no-grab] [--computer 1|2|both] [--level N|N,M]\n"
-    "                [--pilot-seed N] [--help]\n"
+    "                [--pilot-seed N] [--state-record FILE] [--events-record FILE]\n"
+    "                [--help]\n"
     "\n"
     "Starts the game in a window. It runs in the user's folder\n"
     "$XDG_DATA_HOME/starduel (~/.local/share/starduel), made when missing, and\n"
@@ -37,6 +38,11 @@ constexpr const char* kUsage =
     "                     drawn and printed at the start, so that a run can be\n"
     "                     played again\n"
     "  --help             shows this text\n"
+    "\n"
+    "Test options, for comparing a window run with the runner's:\n"
+    "  --state-record FILE  a state line per presented frame, as the runner's --state\n"
+    "  --events-record FILE the keys that went into the PC and each frame's clock step,\n"
+    "                     as a runner script\n"
     "\n"
     "In the window: Pause pauses and goes on, F11 toggles full screen, F12 saves a\n"
     "screenshot into the folder the game runs in.\n";
@@ -98,6 +104,12 @@ std::optional<int> WINDOW_ParseOptions(int argc, const char* const* argv, WINDOW
     } else if (const auto seed = ValueOf(arg, "--pilot-seed", argc, argv, &i)) {
       if (!Takes(PILOT_ParseSeed, *seed, &options->pilots)) return BadValue("--pilot-seed", *seed);
       options->pilotSeedGiven = true;
+    } else if (const auto state = ValueOf(arg, "--state-record", argc, argv, &i)) {
+      if (*state == nullptr || **state == '\0') return Refuse("--state-record needs a file");
+      options->stateRecord = *state;
+    } else if (const auto events = ValueOf(arg, "--events-record", argc, argv, &i)) {
+      if (*events == nullptr || **events == '\0') return Refuse("--events-record needs a file");
+      options->eventsRecord = *events;
     } else {
       return Refuse("unknown option " + arg);
     }

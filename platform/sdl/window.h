@@ -31,6 +31,8 @@ struct WINDOW_Options {
   bool grab = true;             // grab the keyboard during a match
   PILOT_Options pilots;         // --computer, --level, --pilot-seed
   bool pilotSeedGiven = false;  // else the pilots' seed is drawn at start
+  std::string stateRecord;      // --state-record: a state line per frame, for tests
+  std::string eventsRecord;     // --events-record: the delivered keys as a runner script
 };
 // Reads the options. When the program is to end at once (--help, or an
 // option it does not know, after saying so), returns the exit status.
@@ -52,10 +54,14 @@ struct WINDOW_Display {
 // ---- the emulated PC, called from the main thread (machine.cpp) ----------------
 // Puts the PC into its power-on state and starts its clocks. The PC posts an
 // SDL event of type wakeEvent when its display changes or the program ends.
-// Its display takes frames at the pace given; the computer pilots fly as
-// the options say, from the first frame.
-void WINDOW_StartMachine(std::uint32_t wakeEvent, HOST_PaceMode pace, std::uint32_t rate,
-                         const PILOT_Options& pilots);
+// Its display takes frames at the options' pace, its clock advances by
+// that pace's period per frame; the computer pilots fly as the options say,
+// from the first frame.
+void WINDOW_StartMachine(std::uint32_t wakeEvent, const WINDOW_Options& options);
+// Opens the record files the options name (before the folder is entered,
+// so that their paths are the caller's); false, with the reason, when one
+// cannot be opened.
+bool WINDOW_OpenRecords(const WINDOW_Options& options, std::string* error);
 // Runs the program on the calling thread; returns its exit status.
 int WINDOW_RunProgram();
 // True once WINDOW_RunProgram has returned.

@@ -17,7 +17,7 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/emu/key_sources.h"
+#include "platform/emu/framed.h"
 #include "platform/sdl/pads.h"
 #include "platform/sdl/window.h"
 
@@ -84,7 +84,7 @@ void ReleaseHeldKeys() {
   for (std::size_t i = 0; i < host.held.size(); ++i) {
     if (!host.held[i]) continue;
     host.held[i] = false;
-    EMU_SourceKey(EMU_KeySource::Keyboard, KeyAt(static_cast<SDL_Scancode>(i)), false);
+    EMU_HostKey(EMU_KeySource::Keyboard, KeyAt(static_cast<SDL_Scancode>(i)), false);
   }
 }
 
@@ -119,13 +119,13 @@ void HandleKey(const SDL_KeyboardEvent& event) {
   if (!key) return;
   if (down && host.paused) return;
   if (down && host.held[scancode]) {
-    EMU_SourceRepeat(EMU_KeySource::Keyboard, *key);
+    EMU_HostRepeat(EMU_KeySource::Keyboard, *key);
   } else if (down) {
     host.held[scancode] = true;
-    EMU_SourceKey(EMU_KeySource::Keyboard, *key, true);
+    EMU_HostKey(EMU_KeySource::Keyboard, *key, true);
   } else if (host.held[scancode]) {
     host.held[scancode] = false;
-    EMU_SourceKey(EMU_KeySource::Keyboard, *key, false);
+    EMU_HostKey(EMU_KeySource::Keyboard, *key, false);
   }
 }
 
@@ -350,6 +350,10 @@ int WINDOW_Main(int argc, char** argv) {
   if (const std::optional<int> status = WINDOW_ParseOptions(argc, argv, &host.options)) {
     return *status;
   }
+  if (std::string recordError; !WINDOW_OpenRecords(host.options, &recordError)) {
+    std::fprintf(stderr, "starduel: %s\n", recordError.c_str());
+    return 1;
+  }
   if (std::string folderError; !WINDOW_EnterFolder(host.options, &folderError)) {
     std::fprintf(stderr, "starduel: %s\n", folderError.c_str());
     return 1;
@@ -375,7 +379,7 @@ int WINDOW_Main(int argc, char** argv) {
     return 1;
   }
   AnnouncePilots(&host.options);
-  WINDOW_StartMachine(host.wakeEvent, host.options.pace, host.options.rate, host.options.pilots);
+  WINDOW_StartMachine(host.wakeEvent, host.options);
   std::atexit(LeaveAtOnceWhileRunning);
   int status = 1;
   try {

@@ -49,6 +49,10 @@ mergeInto(LibraryManager.library, {
     if (Module.onStateLine) Module.onStateLine(UTF8ToString(line, length));
   },
 
+  WEB_RecordEvent: function (line, length) {
+    if (Module.onEventLine) Module.onEventLine(UTF8ToString(line, length));
+  },
+
   WEB_Pilots: function (json, length) {
     if (Module.onPilots) Module.onPilots(JSON.parse(UTF8ToString(json, length)));
   },

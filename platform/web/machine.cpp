@@ -1,6 +1,10 @@
 // The browser's PC: the emulated PC (platform/emu/machine.h) with the hooks
-// of a page. Its clock is the page's, less the time the PC stood still (the
-// page hidden or paused), and frames are presented at the window's pace.
+// of a page. Its clock is the runner's virtual clock, kept by frames as in
+// the window (platform/emu/framed.h): each presented frame adds the pace's
+// period, a wait jumps to its end, and the page's keys and controllers go
+// in at frame boundaries. The page's own clock, less the time the PC stood
+// still (the page hidden or paused), only decides when a frame is shown, at
+// the window's pace, and how long a wait lasts.
 // Every wait suspends the program until the page's timer or message wakes
 // it; a program that never waits is still suspended every few milliseconds,
 // so that the page goes on drawing and taking keys. A scripted run is the
@@ -13,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/emu/framed.h"
 #include "platform/emu/key_sources.h"
 #include "platform/host/argb.h"
 #include "platform/host/pads.h"
@@ -51,6 +56,7 @@ struct Machine {
   bool paused = false;
   bool still = false;
   double lastYield = 0;
+  EMU_FramedOptions framed;
 };
 Machine machine;
 
@@ -63,7 +69,7 @@ void Changed() { ++machine.serial; }
 
 // ---- the page's clock ----------------------------------------------------------
 
-// The PC's own time: the page's clock less the time it stood still.
+// The page's real time: its clock less the time the PC stood still.
 std::uint64_t NanosecondsSinceStart() {
   const double now = machine.still ? machine.stillSince : WEB_Now();
   const double ms = now - machine.start - machine.stillTotal;
@@ -101,7 +107,7 @@ void FollowStill() {
   const double now = WEB_Now();
   if (still) {
     machine.stillSince = now;
-    EMU_SourceReleaseAll(EMU_KeySource::Keyboard);
+    WEB_ReleaseHostKeys();
   } else {
     machine.stillTotal += now - machine.stillSince;
   }
@@ -115,11 +121,19 @@ void KeepPageResponsive() {
   if (WEB_Now() - machine.lastYield >= kYieldEveryMs) Yield();
 }
 
-// Suspends the program until the PC's clock reaches the moment: on the
-// page's timer while it is far, then polling the clock.
-void SleepUntil(std::uint64_t nanoseconds) {
+// A run on the page's keys stops only at a frame boundary, once the keys
+// let go for the stop have gone in (FrameWritten, WaitForKey): until then
+// it only keeps the page responsive, and its waits do not wait.
+void KeepPageAlive() {
+  if (WEB_Now() - machine.lastYield >= kYieldEveryMs) Yield();
+}
+
+// Suspends the program until the page's real time reaches the moment: on
+// the page's timer while it is far, then polling the clock; not while the
+// PC is to stand still.
+void RealSleepUntil(std::uint64_t nanoseconds) {
   for (;;) {
-    WaitWhileStill();
+    if (machine.still) return;
     const std::uint64_t now = NanosecondsSinceStart();
     if (now >= nanoseconds) return;
     const double ms = static_cast<double>(nanoseconds - now) / kNanosecondsPerMs;
@@ -132,7 +146,7 @@ void SleepUntil(std::uint64_t nanoseconds) {
   }
 }
 
-std::uint64_t FrameDue(std::uint64_t now) { return HOST_PaceFrame(&machine.pace, now); }
+void SleepUntil(std::uint64_t time) { RealSleepUntil(EMU_FramedWait(time)); }
 
 // Only a program that shows its graphics pauses: a switch to text mode ends
 // the Pause key's pause, and a page without the focus pauses once it shows
@@ -143,34 +157,53 @@ void DisplayChanged() {
   Changed();
 }
 
-void FrameWritten(std::uint32_t) {
-  Changed();
-  PILOT_Frame();
+void RecordState(std::uint32_t frame) {
+  const std::string line = EMU_StateLine(frame, EMU_Ticks(), EMU_Display().mode);
+  WEB_RecordState(line.data(), line.size());
 }
 
-// The page's timer wakes a key-stroke wait every few milliseconds.
+// As in the window: the state line at the frame's own time, the pace on
+// the page's clock, then the clock's step, the computer pilots' keys and
+// the page's queued ones.
+void FrameWritten(std::uint32_t frame) {
+  if (machine.options.record) RecordState(frame);
+  const std::uint64_t written = NanosecondsSinceStart();
+  const std::uint64_t due = HOST_PaceFrame(&machine.pace, written);
+  if (due > written) RealSleepUntil(due);
+  Changed();
+  EMU_FramedStep(frame, NanosecondsSinceStart());
+  PILOT_Frame();
+  EMU_FramedDeliver(frame);
+  WaitWhileStill();
+}
+
+// The page's timer wakes a key-stroke wait every few milliseconds; what the
+// page queued meanwhile goes in at once.
 bool WaitForKey() {
   WEB_Sleep(kKeyPollMs);
   machine.lastYield = WEB_Now();
+  EMU_FramedKeyWaitEnded(EMU_FramesWritten(), NanosecondsSinceStart());
   WaitWhileStill();
   return true;
 }
+
+// A recorded run's script: the keys that went in, and the clock's steps.
+void RecordScriptLine(const std::string& line) { WEB_RecordEvent(line.data(), line.size()); }
 
 // A scripted run's frame: its state line for the page, which goes on
 // drawing meanwhile.
 void RecordScripted(std::uint32_t frame) {
   Changed();
-  const std::string line = EMU_StateLine(frame, EMU_Ticks(), EMU_Display().mode);
-  WEB_RecordState(line.data(), line.size());
+  RecordState(frame);
   KeepPageResponsive();
 }
 
 EMU_Host HostOf(const WEB_Options& options) {
   EMU_Host host = options.scripted ? EMU_ScriptedHost(&machine.options.script)
-                                   : EMU_Host{.now = NanosecondsSinceStart,
+                                   : EMU_Host{.unitsPerSecond = kUnitsPerSecond,
+                                              .now = EMU_ClockNow,
                                               .sleepUntil = SleepUntil,
-                                              .frameDue = FrameDue,
-                                              .hold = KeepPageResponsive,
+                                              .hold = KeepPageAlive,
                                               .frameWritten = FrameWritten,
                                               .waitForKey = WaitForKey};
   host.displayChanged = DisplayChanged;
@@ -193,6 +226,11 @@ EMU_RunEnd WEB_RunProgram(const WEB_Options& options) {
   machine.pace.mode = options.pace;
   machine.pace.rate = options.rate;
   EMU_PowerOn(HostOf(options), options.memory);
+  if (!options.scripted) {
+    machine.framed.step = HOST_PaceStep(options.pace, options.rate);
+    if (options.record) machine.framed.scriptLine = RecordScriptLine;
+    EMU_FramedStart(&machine.framed);
+  }
   PILOT_Start(options.pilots);
   WEB_ResetPads();
   machine.start = WEB_Now();
@@ -200,7 +238,9 @@ EMU_RunEnd WEB_RunProgram(const WEB_Options& options) {
   machine.hidden = hidden;
   machine.away = away;
   FollowStill();
-  return EMU_RunProgram();
+  EMU_RunEnd end = EMU_RunProgram();
+  EMU_FramedEnd();
+  return end;
 }
 
 void WEB_SetHidden(bool hidden) {

@@ -1,12 +1,21 @@
 // The game in a browser page. The page's script starts the program with the
 // query of the page's address; what the page hands over while the program
 // is suspended (keys, focus, visibility) comes in through the calls below.
-#include "platform/emu/key_sources.h"
+#include <array>
+
+#include "platform/emu/framed.h"
 #include "platform/web/web.h"
 
 namespace {
 // A scripted run takes its keys from its script alone.
 bool scripted = false;
+
+// The keyboard's keys down, by make code and prefix: a key down that comes
+// again is the host's typematic repeat. Kept here, as the key sources see
+// the page's keys only at the next frame boundary.
+std::array<bool, 256> held{};
+
+std::size_t SlotOf(EMU_Key key) { return (key.make & 0x7FU) | (key.grey ? 0x80U : 0U); }
 
 void Say(const std::string& text) { WEB_Console(text.data(), text.size()); }
 
@@ -31,18 +40,23 @@ extern "C" int WEB_HostKey(const char* code, const char* key, int down) {
   // lets go of nothing.
   if (down != 0 && WEB_Still()) return 1;
   pcKey->layoutChar = WEB_LayoutChar(key != nullptr ? key : "");
+  bool& isHeld = held[SlotOf(*pcKey)];
   if (down == 0) {
-    EMU_SourceKey(EMU_KeySource::Keyboard, *pcKey, false);
-  } else if (EMU_SourceHolds(EMU_KeySource::Keyboard, *pcKey)) {
-    // A key already down that comes again is the host's typematic repeat.
-    EMU_SourceRepeat(EMU_KeySource::Keyboard, *pcKey);
+    if (isHeld) EMU_HostKey(EMU_KeySource::Keyboard, *pcKey, false);
+    isHeld = false;
+  } else if (isHeld) {
+    EMU_HostRepeat(EMU_KeySource::Keyboard, *pcKey);
   } else {
-    EMU_SourceKey(EMU_KeySource::Keyboard, *pcKey, true);
+    isHeld = true;
+    EMU_HostKey(EMU_KeySource::Keyboard, *pcKey, true);
   }
   return 1;
 }
 
-extern "C" void WEB_ReleaseHostKeys() { EMU_SourceReleaseAll(EMU_KeySource::Keyboard); }
+extern "C" void WEB_ReleaseHostKeys() {
+  held.fill(false);
+  EMU_HostReleaseAll(EMU_KeySource::Keyboard);
+}
 
 int main(int argc, char** argv) {
   std::string error;

@@ -44,8 +44,8 @@ bool ParseCount(std::string_view text, std::uint32_t* value) {
   return error == std::errc() && end == text.data() + text.size() && !text.empty();
 }
 
-constexpr std::array<std::string_view, 8> kOwnOptions = {"speed",  "frames",   "frame-us", "memory",
-                                                         "script", "computer", "level",    "seed"};
+constexpr std::array<std::string_view, 9> kOwnOptions = {
+    "speed", "frames", "frame-us", "memory", "script", "computer", "level", "seed", "record"};
 
 bool IsOwn(std::string_view name) {
   return std::find(kOwnOptions.begin(), kOwnOptions.end(), name) != kOwnOptions.end();
@@ -67,6 +67,11 @@ bool Apply(std::string_view name, const std::string& value, WEB_Options* options
     if (PILOT_ParseLevel(value, &options->pilots)) return true;
   } else if (name == "seed") {
     if (PILOT_ParseSeed(value, &options->pilots)) return true;
+  } else if (name == "record") {
+    if (value == "1") {
+      options->record = true;
+      return true;
+    }
   } else if (name == "script") {
     auto events = EMU_ParseScript(value, error);
     if (!events) return false;

@@ -50,7 +50,8 @@
   };
 
   const starduel = {
-    stateLines: [], // a scripted run's state line of every frame
+    stateLines: [], // a scripted or recorded (record=1) run's state line of every frame
+    eventLines: [], // a recorded run's keys and clock steps, as a runner script
     console: '',
     get ended() { return state.ended; },
     get failed() { return state.failed; },
@@ -350,6 +351,7 @@
     onConsole: appendConsole,
     onPilots: showPilots,
     onStateLine: (line) => starduel.stateLines.push(line),
+    onEventLine: (line) => starduel.eventLines.push(line),
     onEnded,
     print: (text) => appendConsole(text + '\n'),
     printErr: (text) => console.warn(text),

@@ -31,8 +31,12 @@ void WEB_Sleep(double ms);
 void WEB_Yield();
 // Text of the program's console, shown on the page.
 void WEB_Console(const char* text, std::size_t length);
-// A scripted run's state line of the frame just presented (no line end).
+// The state line of the frame just presented (no line end): a scripted
+// run's, or a recorded run's.
 void WEB_RecordState(const char* line, std::size_t length);
+// A recorded run's line of its runner script (no line end): a key that went
+// in, or the clock's step.
+void WEB_RecordEvent(const char* line, std::size_t length);
 // The program has ended with the status: 2 when the page's address has a bad
 // value of one of its options, as the runner's usage error.
 void WEB_Ended(int status);
@@ -53,10 +57,13 @@ struct WEB_Options {
   // The computer pilots: "computer=1|2|both", "level=N" or "level=N,M",
   // "seed=N" (the page's script adds a seed of its own when none is given).
   PILOT_Options pilots;
+  // "record=1": a run on the page's keys records its state lines and, as a
+  // runner script, the keys that went in and the clock's steps, for tests.
+  bool record = false;
 };
 // Parses the query of the page's address ("speed=unlimited",
 // "computer=2&level=3&seed=N", "script=<key script>&frames=N&frame-us=N",
-// "memory=BYTES", with %-escapes and + for a blank); every other option is
+// "memory=BYTES", "record=1", with %-escapes and + for a blank); every other option is
 // ignored, whatever its value. On a bad value of one of these returns
 // nothing and sets error to a message naming it.
 std::optional<WEB_Options> WEB_ParseOptions(std::string_view query, std::string* error);
@@ -74,6 +81,9 @@ void WEB_SetHidden(bool hidden);
 bool WEB_Still();
 // No controller in a slot (a fresh machine).
 void WEB_ResetPads();
+
+// Lets go of every key the page's keyboard holds (main.cpp).
+extern "C" void WEB_ReleaseHostKeys();
 
 // ---- keys (keys.cpp) ---------------------------------------------------------------
 // The PC key at the position of a KeyboardEvent.code ("KeyW", "ArrowUp",

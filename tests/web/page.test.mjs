@@ -281,6 +281,39 @@ test('a quick match played with both pilots\' keys to a ship destroyed, then Esc
   await page.close();
 });
 
+// A run on the page's own keys, played again by the runner from the page's
+// record of the keys that went in: the same state line for every frame.
+test('a run on real keys, recorded, replays in the runner frame for frame', kLimit, async () => {
+  const page = await open('?record=1');
+  const start = await startQuickMatch(page);
+  await page.keyboard.down('ArrowDown');
+  await page.keyboard.down('ControlRight');
+  await page.keyboard.down('KeyD');
+  await until(page, 'the second pilot steering', (s) => s.players[1].x !== start.players[1].x);
+  await page.keyboard.up('ArrowDown');
+  await page.keyboard.up('ControlRight');
+  await page.keyboard.up('KeyD');
+  await page.keyboard.press('Escape', { delay: 60 });
+  const menu = await until(page, 'the title menu again', (s) => s.kbdInstalled === 0 && s.menuItems.length > 0);
+  for (let i = 0; i < menu.menuItems.indexOf('EXIT'); i++) {
+    await page.keyboard.press('ArrowDown', { delay: 40 });
+    await page.waitForTimeout(80);
+  }
+  await page.keyboard.press('Enter', { delay: 40 });
+  await page.waitForFunction(() => starduel.ended !== null);
+  const lines = await page.evaluate(() => starduel.stateLines);
+  const events = await page.evaluate(() => starduel.eventLines);
+  assert.ok(events.some((e) => / down RCtrl$/.test(e)), 'the held keys are in the record');
+  const dir = runRunner('recorded', events.join('\n') + '\n',
+    ['--frame-units', '14368000', '--state', 'recorded.state']);
+  const expected = readFileSync(join(dir, '..', 'recorded.state'), 'utf8').trimEnd().split('\n');
+  assert.ok(lines.length > 100, `${lines.length} frames recorded`);
+  assert.equal(lines.length, expected.length, 'frames');
+  for (let i = 0; i < lines.length; i++) assert.equal(lines[i], expected[i], `frame ${i + 1}`);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 // Screenshots for a person to judge, when STARDUEL_SCREENSHOTS names a folder.
 async function keepScreenshot(page, name) {
   if (process.env.STARDUEL_SCREENSHOTS) {
@@ -368,8 +401,11 @@ test('two computers play a match to its end and leave it for the title menu by t
 });
 
 // The page's pause: the state line stands still for the measured time, and
-// afterwards the tick count goes on from where it stood.
+// afterwards the tick count goes on from where it stood. The PC stops at its
+// next frame boundary, within a frame of the pause (a frame's step may still
+// move its clock), so the measured time starts a few frames later.
 async function checkStandsStill(page, what, ms) {
+  await page.waitForTimeout(100);
   const paused = await page.evaluate(() => starduel.stateLine());
   await page.waitForTimeout(ms);
   const later = await page.evaluate(() => starduel.stateLine());
