@@ -96,6 +96,11 @@ PY
   echo "$frame"
 }
 
+# names_shown SAMPLE REF: a match, with the pilots' names of the reference
+# frame on the status lines. (Not the ships' start: a computer leaves it
+# within a few frames, quicker than a loaded machine takes a screenshot.)
+names_shown() { shows_text "$1" "$2" "$kNames" "$kComputerName"; }
+
 # choose_exit: EXIT, the last item, from the title menu with its first
 # item chosen.
 choose_exit() { keys Down Down Down Down Down Return; }
@@ -108,9 +113,7 @@ test_against_keyboard() {
   wait_for against-title "the title menu" shows "$ref_title"
   keys Return
   enter_name 6 ace
-  wait_for against-start "the quick match" match_started
-  shows_text "$work/against-start.s.png" "$ref_names" "$kNames" "$kComputerName" ||
-    fail "the names at the match's start: $why"
+  wait_for against-start "the quick match, with both names" names_shown "$ref_names"
   echo "ok: the human typed ace, the computer COMPUTER in its own box"
 
   # Down and Right take the first ship into its corner; it does not fire,
@@ -149,9 +152,7 @@ test_two_computers() {
   wait_window
   wait_for computers-title "the title menu" shows "$ref_title"
   keys Return
-  wait_for computers-start "the quick match" match_started
-  shows_text "$work/computers-start.s.png" "$ref_computers" "$kNames" "$kComputerName" ||
-    fail "the names at the match's start: $why"
+  wait_for computers-start "the quick match, with both names" names_shown "$ref_computers"
   echo "ok: both computers typed their names"
 
   # The end: the result across the middle, then the title menu by itself.
