@@ -1,0 +1,124 @@
+// Where a replay's playback goes: its keys, its pace, and the ends.
+
+#include "platform/host/playback.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// A replay of 5000 frames with matches that began after frames 999 and 2999.
+HOST_Playback TwoMatches() {
+  EMU_ReplayHeader header;
+  header.end = 5000;
+  header.matches = {{2999, "B", "C", "time"}, {999, "A", "B", "first"}};
+  return HOST_PlaybackOf(header);
+}
+
+HOST_Playback At(std::uint32_t shown, bool paused = false) {
+  HOST_Playback p = TwoMatches();
+  p.shown = p.target = shown;
+  p.paused = paused;
+  return p;
+}
+
+TEST(Playback, MatchStartsAreTheFramesAfterTheirLines) {
+  EXPECT_EQ(TwoMatches().matches, (std::vector<std::uint32_t>{1000, 3000}));
+}
+
+// Each key from a given frame: the frame wanted, whether it is a jump, and
+// whether the playback is paused afterwards.
+TEST(Playback, KeysMoveTheWantedFrame) {
+  struct Case {
+    HOST_PlaybackAction action;
+    std::uint32_t shown;
+    bool paused;
+    std::uint32_t target;
+    std::optional<std::uint32_t> jump;
+    bool pausedAfter;
+  };
+  using A = HOST_PlaybackAction;
+  const Case cases[] = {
+      {A::NextMatch, 10, false, 1000, 1000, false},
+      {A::NextMatch, 1000, false, 3000, 3000, false},
+      {A::NextMatch, 3500, false, 3500, std::nullopt, false},  // no match after
+      {A::PreviousMatch, 3500, false, 3000, 3000, false},      // this match's start
+      {A::PreviousMatch, 3050, false, 1000, 1000, false},      // within a second: the one before
+      {A::PreviousMatch, 1050, true, 1, 1, true},              // before the first match: frame 1
+      {A::Step, 200, true, 201, std::nullopt, true},           // the next frame is no jump
+      {A::Step, 200, false, 201, std::nullopt, true},          // a step while playing pauses
+      {A::StepBack, 200, true, 199, 199, true},
+      {A::StepBack, 1, true, 1, std::nullopt, true},    // nothing before frame 1
+      {A::Step, 5000, true, 5000, std::nullopt, true},  // nor after the end
+      {A::Start, 4000, false, 1, 1, false},
+      {A::End, 4000, true, 5000, 5000, true},
+      {A::Pause, 4000, false, 4000, std::nullopt, true},
+      {A::Pause, 5000, true, 1, 1, false},  // play on from the end: from the start
+  };
+  for (const Case& c : cases) {
+    HOST_Playback p = At(c.shown, c.paused);
+    const std::optional<std::uint32_t> jump = HOST_PlaybackAct(&p, c.action);
+    EXPECT_EQ(p.target, c.target) << static_cast<int>(c.action) << " from " << c.shown;
+    EXPECT_EQ(jump, c.jump) << static_cast<int>(c.action) << " from " << c.shown;
+    EXPECT_EQ(p.paused, c.pausedAfter) << static_cast<int>(c.action) << " from " << c.shown;
+  }
+}
+
+TEST(Playback, SpeedsAdvanceByTheirFramesAndStopAtTheEnd) {
+  HOST_Playback p = At(100);
+  HOST_PlaybackAdvance(&p, 3);
+  EXPECT_EQ(p.target, 103U);
+  HOST_PlaybackAct(&p, HOST_PlaybackAction::Faster);
+  HOST_PlaybackAct(&p, HOST_PlaybackAction::Faster);  // x4
+  EXPECT_EQ(HOST_PlaybackState(p), "PLAYING X4");
+  HOST_PlaybackAdvance(&p, 2);
+  EXPECT_EQ(p.target, 111U);
+  HOST_PlaybackAct(&p, HOST_PlaybackAction::Faster);
+  HOST_PlaybackAct(&p, HOST_PlaybackAction::Faster);
+  HOST_PlaybackAct(&p, HOST_PlaybackAction::Faster);  // beyond the fastest: stays there
+  EXPECT_TRUE(HOST_PlaybackFlatOut(p));
+  HOST_PlaybackAdvance(&p, 1);
+  EXPECT_EQ(p.target, 5000U);
+  HOST_PlaybackShown(&p, 5000);
+  EXPECT_TRUE(p.paused);
+  EXPECT_EQ(HOST_PlaybackState(p), "END");
+  HOST_PlaybackAdvance(&p, 10);
+  EXPECT_EQ(p.target, 5000U);
+
+  // Slowing down from flat out stops where it is shown, not at the end.
+  HOST_Playback fast = At(700);
+  fast.speed = kPlaybackSpeeds.size() - 1;
+  HOST_PlaybackAdvance(&fast, 1);
+  HOST_PlaybackShown(&fast, 900);
+  HOST_PlaybackAct(&fast, HOST_PlaybackAction::Slower);
+  EXPECT_EQ(fast.target, 900U);
+}
+
+TEST(Playback, AStoppedPlaybackStaysAndSaysWhy) {
+  HOST_Playback p = At(300);
+  p.stopped = "THE REPLAY DIFFERS AT FRAME 300";
+  EXPECT_EQ(HOST_PlaybackAct(&p, HOST_PlaybackAction::NextMatch), std::nullopt);
+  HOST_PlaybackAdvance(&p, 5);
+  EXPECT_EQ(p.target, 300U);
+  EXPECT_EQ(HOST_PlaybackState(p), "STOPPED");
+}
+
+// The mark is drawn only while it is due, and only over the picture given.
+TEST(Playback, MarkDrawsOnlyWhenDue) {
+  std::vector<std::uint32_t> picture(320 * 200, 0xFF808080);
+  HOST_Playback p = At(2500);
+  p.markLeft = 0;
+  HOST_DrawPlaybackMark(p, picture.data(), 320, 320, 200);
+  EXPECT_EQ(picture, std::vector<std::uint32_t>(320 * 200, 0xFF808080));
+  p.paused = true;
+  HOST_DrawPlaybackMark(p, picture.data(), 320, 320, 200);
+  EXPECT_EQ(picture[0], 0xFF808080U);                      // above the strip untouched
+  EXPECT_EQ(picture[199 * 320 + 319], 0xFF404040U);        // the strip dimmed
+  EXPECT_EQ(picture[(200 - 4) * 320 + 100], 0xFFE0E0E0U);  // half the bar lit
+  EXPECT_EQ(picture[(200 - 4) * 320 + 200], 0xFF404048U);
+  EXPECT_EQ(HOST_PlaybackTime(2500), "0:35");
+}
+
+}  // namespace
