@@ -401,3 +401,34 @@ bool EMU_ReplayDataMatches(const EMU_ReplayHeader& header, const std::string& fo
   }
   return true;
 }
+
+std::optional<std::string> EMU_ReplayCheckFrame(const EMU_Replay& replay, std::size_t* next,
+                                                std::uint32_t frame, std::string_view stateLine,
+                                                const std::uint8_t* pixels) {
+  const std::vector<EMU_ReplayCheck>& checks = replay.checks;
+  for (; *next < checks.size() && checks[*next].frame <= frame; ++*next) {
+    const EMU_ReplayCheck& check = checks[*next];
+    if (check.frame < frame) continue;  // a frame the run never presented
+    const bool state = check.kind == EMU_ReplayCheck::Kind::State;
+    const std::uint64_t now =
+        state ? EMU_ReplayHash(stateLine)
+              : EMU_ReplayHash({reinterpret_cast<const char*>(pixels), kScreenBytes});
+    if (now == check.hash) continue;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "the replay differs at frame %u: %s hash %016llx, recorded %016llx (replay "
+                  "line %zu)",
+                  frame, state ? "state" : "picture", static_cast<unsigned long long>(now),
+                  static_cast<unsigned long long>(check.hash), check.line);
+    ++*next;
+    return std::string(text);
+  }
+  return std::nullopt;
+}
+
+std::size_t EMU_ReplayFirstCheck(const EMU_Replay& replay, std::uint32_t frame) {
+  const auto at = std::lower_bound(
+      replay.checks.begin(), replay.checks.end(), frame,
+      [](const EMU_ReplayCheck& check, std::uint32_t f) { return check.frame < f; });
+  return static_cast<std::size_t>(at - replay.checks.begin());
+}

@@ -112,6 +112,17 @@ bool EMU_IsReplay(std::string_view text);
 // naming the line (a later format version, a line cut short, no end line,
 // a malformed header or check line, a script line that does not parse).
 std::optional<EMU_Replay> EMU_ReadReplay(std::string_view text, std::string* error);
+// The replay's checks of a presented frame, from check *next on; *next
+// goes past the frame's checks (and any of frames never presented). Returns
+// nothing when they agree, else the first difference in words: "the replay
+// differs at frame 1234: state hash 038eec6040e5b189, recorded
+// 0000000000000000 (replay line 21151)".
+std::optional<std::string> EMU_ReplayCheckFrame(const EMU_Replay& replay, std::size_t* next,
+                                                std::uint32_t frame, std::string_view stateLine,
+                                                const std::uint8_t* pixels);
+// The first check of a frame at or after `frame`: where a playback that
+// jumps there goes on checking.
+std::size_t EMU_ReplayFirstCheck(const EMU_Replay& replay, std::uint32_t frame);
 // Compares the data files of a folder with the recorded hashes; on a
 // difference sets error naming the first file that differs.
 bool EMU_ReplayDataMatches(const EMU_ReplayHeader& header, const std::string& folder,

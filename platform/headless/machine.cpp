@@ -115,23 +115,12 @@ void WriteConsole(const char* text, std::size_t length) { std::fwrite(text, 1, l
 
 // The replay's checks of the frame; the first that differs ends the run.
 void CheckReplay(std::uint32_t frame, const std::string& stateLine) {
-  const std::vector<EMU_ReplayCheck>& checks = runner.options->replay->checks;
-  for (; runner.nextCheck < checks.size() && checks[runner.nextCheck].frame <= frame;
-       ++runner.nextCheck) {
-    const EMU_ReplayCheck& check = checks[runner.nextCheck];
-    if (check.frame < frame) continue;  // a frame the run never presented
-    const bool state = check.kind == EMU_ReplayCheck::Kind::State;
-    const std::uint64_t now =
-        state ? EMU_ReplayHash(stateLine) : HL_HashFrame(EMU_Display().video.data());
-    if (now == check.hash) continue;
-    std::fprintf(stderr,
-                 "starduel-headless: the replay differs at frame %u: %s hash %016llx, "
-                 "recorded %016llx (replay line %zu)\n",
-                 frame, state ? "state" : "picture", static_cast<unsigned long long>(now),
-                 static_cast<unsigned long long>(check.hash), check.line);
-    runner.replayDiffered = true;
-    EMU_Stop(kExitReplay);
-  }
+  const std::optional<std::string> difference = EMU_ReplayCheckFrame(
+      *runner.options->replay, &runner.nextCheck, frame, stateLine, EMU_Display().video.data());
+  if (!difference) return;
+  std::fprintf(stderr, "starduel-headless: %s\n", difference->c_str());
+  runner.replayDiffered = true;
+  EMU_Stop(kExitReplay);
 }
 
 void RecordReplay(std::uint32_t frame, const std::string& stateLine) {
