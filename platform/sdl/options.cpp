@@ -14,6 +14,7 @@ constexpr const char* kUsage =
     "                [--no-grab] [--computer 1|2|both] [--level N|N,M]\n"
     "                [--pilot-seed N] [--state-record FILE] [--events-record FILE]\n"
     "                [--help]\n"
+    "       starduel --replay FILE [--data DIR] [--fullscreen] [--playback-log FILE]\n"
     "\n"
     "Starts the game in a window. It runs in the user's folder\n"
     "$XDG_DATA_HOME/starduel (~/.local/share/starduel), made when missing, and\n"
@@ -37,15 +38,25 @@ constexpr const char* kUsage =
     "  --pilot-seed N     the computer's own random choices; without it one is\n"
     "                     drawn and printed at the start, so that a run can be\n"
     "                     played again\n"
+    "  --replay FILE      plays the replay FILE in the window instead of the game\n"
+    "                     (its data files must be the ones it was recorded with)\n"
     "  --help             shows this text\n"
     "\n"
     "Test options, for comparing a window run with the runner's:\n"
     "  --state-record FILE  a state line per presented frame, as the runner's --state\n"
     "  --events-record FILE the keys that went into the PC and each frame's clock step,\n"
     "                     as a runner script\n"
+    "  --playback-log FILE  with --replay: each frame shown, its picture's hash, and\n"
+    "                     how long each jump took\n"
     "\n"
     "In the window: Pause pauses and goes on, F11 toggles full screen, F12 saves a\n"
-    "screenshot into the folder the game runs in.\n";
+    "screenshot into the folder the game runs in.\n"
+    "\n"
+    "Playing a replay: Space or Pause pauses and plays on, Right (or .) steps a\n"
+    "frame, Left (or ,) steps back, Up (or +) and Down (or -) play faster and\n"
+    "slower (1, 2, 4 and 8 times, and as fast as the machine goes), Page Down (or\n"
+    "N) and Page Up (or P) jump to the next and the previous match, Home and End\n"
+    "to the start and the end, Esc (or Q) ends.\n";
 
 int Refuse(const std::string& problem) {
   std::fprintf(stderr, "starduel: %s\n%s", problem.c_str(), kUsage);
@@ -110,6 +121,12 @@ std::optional<int> WINDOW_ParseOptions(int argc, const char* const* argv, WINDOW
     } else if (const auto events = ValueOf(arg, "--events-record", argc, argv, &i)) {
       if (*events == nullptr || **events == '\0') return Refuse("--events-record needs a file");
       options->eventsRecord = *events;
+    } else if (const auto replay = ValueOf(arg, "--replay", argc, argv, &i)) {
+      if (*replay == nullptr || **replay == '\0') return Refuse("--replay needs a file");
+      options->replay = *replay;
+    } else if (const auto log = ValueOf(arg, "--playback-log", argc, argv, &i)) {
+      if (*log == nullptr || **log == '\0') return Refuse("--playback-log needs a file");
+      options->playbackLog = *log;
     } else {
       return Refuse("unknown option " + arg);
     }

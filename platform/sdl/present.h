@@ -22,11 +22,11 @@ int WINDOW_WholeFactor(int target, int size, int limit);
 // is to be drawn; false with the error when nothing can be drawn.
 bool WINDOW_OpenGpu(SDL_Window* window, std::string* error);
 void WINDOW_CloseGpu();
-void WINDOW_PresentGpu(const WINDOW_Display& display, bool paused);
+void WINDOW_PresentGpu(const WINDOW_Display& display, WINDOW_Mark mark);
 // Recreates the textures after the renderer lost them.
 void WINDOW_ResetGpuTextures();
 
 // ---- the window's surface (present_surface.cpp) ----------------------------------
 void WINDOW_PresentSurface(SDL_Window* window, const WINDOW_Display& display, bool whole,
-                           bool paused);
+                           WINDOW_Mark mark);
 void WINDOW_CloseSurface();

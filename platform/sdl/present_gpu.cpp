@@ -6,7 +6,6 @@
 
 #include "base/screen.h"
 #include "platform/host/argb.h"
-#include "platform/host/pause_mark.h"
 #include "platform/sdl/present.h"
 
 namespace {
@@ -54,9 +53,9 @@ bool EnsureScaled(int width, int height) {
   return true;
 }
 
-void UploadPicture(const WINDOW_Display& display, bool paused) {
+void UploadPicture(const WINDOW_Display& display, WINDOW_Mark mark) {
   HOST_ToArgb(display.vga.video.data(), display.vga.registers.data(), gpu.argb.data());
-  if (paused) HOST_DrawPauseMark(gpu.argb.data(), kScreenWidth, kScreenWidth, kScreenHeight);
+  if (mark != nullptr) mark(gpu.argb.data(), kScreenWidth, kScreenWidth, kScreenHeight);
   SDL_UpdateTexture(gpu.source, nullptr, gpu.argb.data(), kScreenWidth * 4);
 }
 
@@ -132,9 +131,9 @@ void WINDOW_CloseGpu() {
   gpu.renderer = nullptr;
 }
 
-void WINDOW_PresentGpu(const WINDOW_Display& display, bool paused) {
+void WINDOW_PresentGpu(const WINDOW_Display& display, WINDOW_Mark mark) {
   if (gpu.source == nullptr && !CreateTextures()) return;
-  UploadPicture(display, paused);
+  UploadPicture(display, mark);
   int outWidth = 0;
   int outHeight = 0;
   SDL_GetRendererOutputSize(gpu.renderer, &outWidth, &outHeight);

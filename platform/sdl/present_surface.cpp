@@ -8,7 +8,6 @@
 
 #include "base/screen.h"
 #include "platform/host/argb.h"
-#include "platform/host/pause_mark.h"
 #include "platform/host/scale.h"
 #include "platform/sdl/present.h"
 
@@ -24,7 +23,7 @@ struct Surface {
   // What the surface shows, to find the rows that changed.
   bool showing = false;
   bool sendWhole = false;  // the bars too are to be sent to the screen
-  bool paused = false;     // the surface shows the pause mark
+  bool marked = false;     // the surface shows a mark
   std::array<std::uint8_t, 768> registers{};
   std::array<std::uint8_t, kScreenBytes> pixels{};
   std::vector<SDL_Rect> bands;  // the rows drawn this time, as rectangles
@@ -68,12 +67,12 @@ bool PrepareSurface(SDL_Surface* target, const SDL_Rect& place) {
   return true;
 }
 
-// Which of the picture's rows differ from what the surface shows. The pause
-// mark covers all of them, and so does its removal.
-std::array<bool, kScreenHeight> ChangedRows(const WINDOW_Display& display, bool paused) {
+// Which of the picture's rows differ from what the surface shows. A mark
+// may cover all of them, and so may its removal.
+std::array<bool, kScreenHeight> ChangedRows(const WINDOW_Display& display, bool marked) {
   std::array<bool, kScreenHeight> changed{};
   const bool all =
-      !surface.showing || surface.registers != display.vga.registers || paused || surface.paused;
+      !surface.showing || surface.registers != display.vga.registers || marked || surface.marked;
   for (std::size_t y = 0; y < kScreenHeight; ++y) {
     changed[y] = all || std::memcmp(surface.pixels.data() + y * kScreenWidth,
                                     display.vga.video.data() + y * kScreenWidth, kScreenWidth) != 0;
@@ -101,9 +100,9 @@ void FindBands(const std::array<bool, kScreenHeight>& changed, const SDL_Rect& p
 }
 
 // Scales the bands into the surface, or into the staging surface and then
-// converted into the surface; the pause mark over all of the place.
+// converted into the surface; the mark over all of the place.
 bool ScaleBands(const WINDOW_Display& display, SDL_Surface* target, const SDL_Rect& place,
-                bool paused) {
+                WINDOW_Mark mark) {
   SDL_Surface* into = surface.staging != nullptr ? surface.staging : target;
   if (SDL_MUSTLOCK(into) && SDL_LockSurface(into) != 0) return false;
   const auto pitch = static_cast<std::size_t>(into->pitch) / sizeof(std::uint32_t);
@@ -115,7 +114,7 @@ bool ScaleBands(const WINDOW_Display& display, SDL_Surface* target, const SDL_Re
     HOST_Scale(&surface.scaler, display.vga.video.data(), colours, origin, pitch, first,
                first + band.h);
   }
-  if (paused) HOST_DrawPauseMark(origin, pitch, place.w, place.h);
+  if (mark != nullptr) mark(origin, pitch, place.w, place.h);
   if (SDL_MUSTLOCK(into)) SDL_UnlockSurface(into);
   if (into == target) return true;
   for (const SDL_Rect& band : surface.bands) {
@@ -128,7 +127,8 @@ bool ScaleBands(const WINDOW_Display& display, SDL_Surface* target, const SDL_Re
 
 // Draws the rows that changed since the last present and sends them to the
 // screen; everything when the window lost its pixels or its surface is new.
-void PresentOnSurface(SDL_Window* window, const WINDOW_Display& display, bool whole, bool paused) {
+void PresentOnSurface(SDL_Window* window, const WINDOW_Display& display, bool whole,
+                      WINDOW_Mark mark) {
   SDL_Surface* target = SDL_GetWindowSurface(window);
   if (target == nullptr) return;
   const SDL_Rect place = WINDOW_PictureRect(target->w, target->h);
@@ -137,13 +137,13 @@ void PresentOnSurface(SDL_Window* window, const WINDOW_Display& display, bool wh
                      target->h != surface.drawnHeight;
   if ((fresh || whole) && !PrepareSurface(target, place)) return;
   if (surface.scaler.width != place.w || surface.scaler.height != place.h) return;
-  FindBands(ChangedRows(display, paused), place);
-  if (!ScaleBands(display, target, place, paused)) {
+  FindBands(ChangedRows(display, mark != nullptr), place);
+  if (!ScaleBands(display, target, place, mark)) {
     surface.showing = false;
     return;
   }
   surface.showing = true;
-  surface.paused = paused;
+  surface.marked = mark != nullptr;
   surface.registers = display.vga.registers;
   surface.pixels = display.vga.video;
   if (surface.sendWhole) {
@@ -156,8 +156,8 @@ void PresentOnSurface(SDL_Window* window, const WINDOW_Display& display, bool wh
 }  // namespace
 
 void WINDOW_PresentSurface(SDL_Window* window, const WINDOW_Display& display, bool whole,
-                           bool paused) {
-  PresentOnSurface(window, display, whole, paused);
+                           WINDOW_Mark mark) {
+  PresentOnSurface(window, display, whole, mark);
 }
 
 void WINDOW_CloseSurface() {

@@ -106,11 +106,11 @@ void WINDOW_Show(bool visible) {
 
 bool WINDOW_Visible() { return win.shown; }
 
-void WINDOW_Present(const WINDOW_Display& display, bool whole, bool paused) {
+void WINDOW_Present(const WINDOW_Display& display, bool whole, WINDOW_Mark mark) {
   if (win.gpu) {
-    WINDOW_PresentGpu(display, paused);
+    WINDOW_PresentGpu(display, mark);
   } else {
-    WINDOW_PresentSurface(win.window, display, whole, paused);
+    WINDOW_PresentSurface(win.window, display, whole, mark);
   }
 }
 

@@ -8,12 +8,15 @@
 
 #include <SDL.h>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "pilot/pilot.h"
 #include "platform/emu/keyboard.h"
+#include "platform/emu/replay.h"
 #include "platform/emu/vga.h"
 #include "platform/host/pace.h"
 
@@ -33,6 +36,8 @@ struct WINDOW_Options {
   bool pilotSeedGiven = false;  // else the pilots' seed is drawn at start
   std::string stateRecord;      // --state-record: a state line per frame, for tests
   std::string eventsRecord;     // --events-record: the delivered keys as a runner script
+  std::string replay;           // --replay: plays this replay instead of the game
+  std::string playbackLog;      // --playback-log: each frame a playback shows, for tests
 };
 // Reads the options. When the program is to end at once (--help, or an
 // option it does not know, after saying so), returns the exit status.
@@ -82,6 +87,37 @@ bool WINDOW_TakeDisplay(WINDOW_Display* display);
 // The main thread has taken the wake event; the next change posts another.
 void WINDOW_WakeHandled();
 
+// ---- the process (window_main.cpp) -----------------------------------------------
+// SIGINT and SIGTERM ask the run to end (a second one ends it at once).
+void WINDOW_InstallSignalHandlers();
+bool WINDOW_Signalled();
+// Starts SDL's video on a window system; false with the reason.
+bool WINDOW_StartVideo(std::string* reason);
+
+// ---- playing a replay (playback_main.cpp, replay_engine.cpp) -------------------
+// The window's playback of options.replay, in the folder already entered:
+// refuses a replay that cannot play (on standard error, status 5), else
+// shows it with the window's playback keys until Esc or the window closes;
+// status 5 as well when the replay differed from its run.
+int WINDOW_PlaybackMain(const WINDOW_Options& options);
+// Starts the replay's engine processes, before the window starts any thread:
+// the data files as the game would read them in the current folder are
+// copied for it and checked against the replay's. False with the reason.
+bool WINDOW_StartEngine(const EMU_Replay& replay, std::string* error);
+// The frame the window wants shown next: frames are played up to it.
+void WINDOW_EngineWant(std::uint32_t frame);
+// A jump to the frame, played from the nearest kept frame before it.
+void WINDOW_EngineSeek(std::uint32_t frame);
+// The newest frame shown by the engine, when there is one the display has
+// not had: copied into it, with its number.
+std::optional<std::uint32_t> WINDOW_EngineTake(WINDOW_Display* display);
+// How many frames from the start have been played and checked so far.
+std::uint32_t WINDOW_EngineScouted();
+// The first frame found to differ from the recorded run, and the words.
+std::optional<std::pair<std::uint32_t, std::string>> WINDOW_EngineDifference();
+// Ends every engine process and removes the engine's folder.
+void WINDOW_EndEngine();
+
 // ---- frame pacing record, opt-in (frame_times.cpp) ---------------------------
 // Starts recording when STARDUEL_FRAME_TIMES names a file.
 void WINDOW_StartFrameTimes();
@@ -105,9 +141,10 @@ void WINDOW_Show(bool visible);
 bool WINDOW_Visible();
 // Draws the display scaled into the window and presents it (with vsync where
 // the renderer has it). whole: the window lost its pixels (uncovered,
-// resized, newly shown), so all of it is drawn again. paused: the picture
-// is shown dimmed, with the pause mark.
-void WINDOW_Present(const WINDOW_Display& display, bool whole, bool paused);
+// resized, newly shown), so all of it is drawn again. mark: drawn over the
+// window's copy of the picture (the pause mark, the playback's), or none.
+using WINDOW_Mark = void (*)(std::uint32_t* out, std::size_t pitch, int width, int height);
+void WINDOW_Present(const WINDOW_Display& display, bool whole, WINDOW_Mark mark);
 // The host display's refresh period in seconds (1/60 when it is unknown).
 double WINDOW_RefreshSeconds();
 void WINDOW_ToggleFullscreen();

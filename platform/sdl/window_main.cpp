@@ -13,11 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <random>
 #include <system_error>
 #include <thread>
 
 #include "platform/emu/framed.h"
+#include "platform/host/pause_mark.h"
 #include "platform/sdl/pads.h"
 #include "platform/sdl/window.h"
 
@@ -41,9 +43,11 @@ void OnSignal(int) {
   signalled = true;
 }
 
+}  // namespace
+
 // A second SIGINT or SIGTERM finds the default action again and ends the
 // program at once, should its shut-down ever hang.
-void InstallSignalHandlers() {
+void WINDOW_InstallSignalHandlers() {
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
@@ -51,6 +55,10 @@ void InstallSignalHandlers() {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 }
+
+bool WINDOW_Signalled() { return signalled.load(); }
+
+namespace {
 
 struct Host {
   WINDOW_Options options;
@@ -218,7 +226,7 @@ int PresentIfDue() {
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(host.nextPresent - now);
     return static_cast<int>(std::max<std::chrono::milliseconds::rep>(1, wait.count()));
   }
-  WINDOW_Present(host.display, host.redraw, host.paused);
+  WINDOW_Present(host.display, host.redraw, host.paused ? HOST_DrawPauseMark : nullptr);
   host.fresh = host.redraw = false;
   const auto gap = std::chrono::duration<double>(WINDOW_RefreshSeconds() * 0.75);
   host.nextPresent = now + std::chrono::duration_cast<Clock::duration>(gap);
@@ -332,9 +340,11 @@ bool StartVideoOnce(std::string* reason) {
   return true;
 }
 
+}  // namespace
+
 // A display that is named but does not answer at once (a window system
 // still starting, or a busy machine) gets a few more tries.
-bool StartVideo(std::string* reason) {
+bool WINDOW_StartVideo(std::string* reason) {
   const bool displayNamed =
       std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
   const int attempts = displayNamed ? 5 : 1;
@@ -344,11 +354,23 @@ bool StartVideo(std::string* reason) {
     SDL_Delay(200);
   }
 }
-}  // namespace
 
 int WINDOW_Main(int argc, char** argv) {
   if (const std::optional<int> status = WINDOW_ParseOptions(argc, argv, &host.options)) {
     return *status;
+  }
+  if (!host.options.replay.empty()) {
+    // The files named are the caller's, not the game folder's.
+    host.options.replay = std::filesystem::absolute(host.options.replay).string();
+    if (!host.options.playbackLog.empty()) {
+      host.options.playbackLog = std::filesystem::absolute(host.options.playbackLog).string();
+    }
+    if (std::string folderError; !WINDOW_EnterFolder(host.options, &folderError)) {
+      std::fprintf(stderr, "starduel: %s\n", folderError.c_str());
+      return 1;
+    }
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    return WINDOW_PlaybackMain(host.options);
   }
   if (std::string recordError; !WINDOW_OpenRecords(host.options, &recordError)) {
     std::fprintf(stderr, "starduel: %s\n", recordError.c_str());
@@ -358,10 +380,10 @@ int WINDOW_Main(int argc, char** argv) {
     std::fprintf(stderr, "starduel: %s\n", folderError.c_str());
     return 1;
   }
-  InstallSignalHandlers();
+  WINDOW_InstallSignalHandlers();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   std::string reason;
-  if (!StartVideo(&reason)) {
+  if (!WINDOW_StartVideo(&reason)) {
     std::fprintf(stderr, "starduel: no display to open the game window on (%s)\n", reason.c_str());
     return 1;
   }
@@ -388,7 +410,7 @@ int WINDOW_Main(int argc, char** argv) {
     program.join();
     std::fflush(stdout);
     finalStatus = status & 0xFF;
-    InstallSignalHandlers();
+    WINDOW_InstallSignalHandlers();
   } catch (const std::system_error& e) {
     std::fprintf(stderr, "starduel: cannot start the program: %s\n", e.what());
     WINDOW_Close();
