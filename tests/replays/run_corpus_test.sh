@@ -36,7 +36,8 @@ test_corpus() {
   shopt -s nullglob
   for replay in "$corpus"/*.replay; do
     name=$(basename "$replay" .replay)
-    expected=$(grep -m 1 "^$name " "$corpus/expected.txt") || fail "$name: not in expected.txt"
+    expected=$(awk -v name="$name" '$1 == name { print; exit }' "$corpus/expected.txt")
+    [ -n "$expected" ] || fail "$name: not in expected.txt"
     final=$(final_hashes "$runner" "$data" "$replay" "$work/$name" 2>&1) || fail "$final"
     [ "$name $final" = "$expected" ] ||
       fail "$name: the end frame and last hashes are '$final', expected '${expected#* }'"
@@ -45,7 +46,8 @@ test_corpus() {
   done
   [ "$played" -gt 0 ] || fail "no replays in $corpus"
   while read -r name _; do
-    [ -e "$corpus/$name.replay" ] || fail "expected.txt lists $name, which has no replay"
+    [ -z "$name" ] || [ -e "$corpus/$name.replay" ] ||
+      fail "expected.txt lists $name, which has no replay"
   done < <(grep -v '^#' "$corpus/expected.txt")
 }
 
