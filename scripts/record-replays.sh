@@ -13,7 +13,8 @@
 # only when all replays have been recorded and play back is the corpus
 # replaced, every old replay with it.
 #
-# Exit status 0 recorded, 1 failed (the corpus is left as it was).
+# Exit status 0 recorded, 1 failed (a recording that fails leaves the corpus
+# as it was).
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 corpus=$root/tests/replays
