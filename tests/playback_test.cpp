@@ -28,34 +28,34 @@ TEST(Playback, MatchStartsAreTheFramesAfterTheirLines) {
   EXPECT_EQ(TwoMatches().matches, (std::vector<std::uint32_t>{1000, 3000}));
 }
 
-// Each key from a given frame: the frame wanted, whether it is a jump, and
-// whether the playback is paused afterwards.
+// Each key from a frame shown, paused or not: the frame wanted, whether it
+// is a jump, and whether the playback is paused afterwards.
 TEST(Playback, KeysMoveTheWantedFrame) {
   struct Case {
-    HOST_PlaybackAction action;
     std::uint32_t shown;
-    bool paused;
     std::uint32_t target;
     std::optional<std::uint32_t> jump;
+    HOST_PlaybackAction action;
+    bool paused;
     bool pausedAfter;
   };
   using A = HOST_PlaybackAction;
   const Case cases[] = {
-      {A::NextMatch, 10, false, 1000, 1000, false},
-      {A::NextMatch, 1000, false, 3000, 3000, false},
-      {A::NextMatch, 3500, false, 3500, std::nullopt, false},  // no match after
-      {A::PreviousMatch, 3500, false, 3000, 3000, false},      // this match's start
-      {A::PreviousMatch, 3050, false, 1000, 1000, false},      // within a second: the one before
-      {A::PreviousMatch, 1050, true, 1, 1, true},              // before the first match: frame 1
-      {A::Step, 200, true, 201, std::nullopt, true},           // the next frame is no jump
-      {A::Step, 200, false, 201, std::nullopt, true},          // a step while playing pauses
-      {A::StepBack, 200, true, 199, 199, true},
-      {A::StepBack, 1, true, 1, std::nullopt, true},    // nothing before frame 1
-      {A::Step, 5000, true, 5000, std::nullopt, true},  // nor after the end
-      {A::Start, 4000, false, 1, 1, false},
-      {A::End, 4000, true, 5000, 5000, true},
-      {A::Pause, 4000, false, 4000, std::nullopt, true},
-      {A::Pause, 5000, true, 1, 1, false},  // play on from the end: from the start
+      {10, 1000, 1000, A::NextMatch, false, false},
+      {1000, 3000, 3000, A::NextMatch, false, false},
+      {3500, 3500, std::nullopt, A::NextMatch, false, false},  // no match after
+      {3500, 3000, 3000, A::PreviousMatch, false, false},      // this match's start
+      {3050, 1000, 1000, A::PreviousMatch, false, false},      // within a second: the one before
+      {1050, 1, 1, A::PreviousMatch, true, true},              // before the first match: frame 1
+      {200, 201, std::nullopt, A::Step, true, true},           // the next frame is no jump
+      {200, 201, std::nullopt, A::Step, false, true},          // a step while playing pauses
+      {200, 199, 199, A::StepBack, true, true},
+      {1, 1, std::nullopt, A::StepBack, true, true},    // nothing before frame 1
+      {5000, 5000, std::nullopt, A::Step, true, true},  // nor after the end
+      {4000, 1, 1, A::Start, false, false},
+      {4000, 5000, 5000, A::End, true, true},
+      {4000, 4000, std::nullopt, A::Pause, false, true},
+      {5000, 1, 1, A::Pause, true, false},  // play on from the end: from the start
   };
   for (const Case& c : cases) {
     HOST_Playback p = At(c.shown, c.paused);
