@@ -6,9 +6,10 @@
 # the playback keys: End, Home, Pause, a step on and back, the next and the
 # previous match, as fast as it goes to the end, Esc. A replay that differs
 # stops at its frame; one that cannot play is refused with status 5. Last,
-# the time to jump to the end of a ten-minute replay.
+# the time to jump to the end of a ten-minute replay, and the replay corpus:
+# each replay checked through and its last frame as expected.
 #
-#   run_playback_test.sh STARDUEL HEADLESS DATA_DIR
+#   run_playback_test.sh STARDUEL HEADLESS DATA_DIR CORPUS_DIR
 #
 # Exit status 0 passed, 1 failed, 77 skipped (a tool is missing).
 set -u
@@ -93,8 +94,8 @@ no_engine_left() {
   ! pgrep -f -- "--replay $work/" >/dev/null || fail "$1: engine processes outlived the window"
 }
 
-[ $# -eq 3 ] || fail "usage: $0 STARDUEL HEADLESS DATA_DIR"
-STARDUEL=$1 HEADLESS=$2 DATA=$3
+[ $# -eq 4 ] || fail "usage: $0 STARDUEL HEADLESS DATA_DIR CORPUS_DIR"
+STARDUEL=$1 HEADLESS=$2 DATA=$3 CORPUS=$4
 [ -d "$DATA" ] || fail "no data folder $DATA"
 start_work starduel-playback
 start_xvfb
@@ -173,4 +174,19 @@ echo "figure: jumps in a ten-minute replay: to the end $(seek_time 42000) us," \
 leave
 wait_game
 no_engine_left "the ten-minute replay"
+
+# The corpus: every replay checked to its end, its last frame the expected one.
+corpus=0
+while read -r name end _ picture; do
+  [[ -z "$name" || "$name" == \#* ]] && continue
+  play "$CORPUS/$name.replay"
+  key End "$name: End" "^shown $end $picture"
+  wait_log "^checked $end " "$name: checking it through"
+  leave
+  wait_game
+  [ "$game_status" -eq 0 ] || fail "$name: exit status $game_status: $(cat "$game_dir.err")"
+  corpus=$((corpus + 1))
+done <"$CORPUS/expected.txt"
+[ "$corpus" -gt 0 ] || fail "no replay in $CORPUS/expected.txt"
+echo "ok: the $corpus replays of the corpus play through in the window"
 echo "passed"
