@@ -115,7 +115,7 @@ TEST(Playback, MarkDrawsOnlyWhenDue) {
   p.paused = true;
   HOST_DrawPlaybackMark(p, picture.data(), 320, 320, 200);
   EXPECT_EQ(picture[0], 0xFF808080U);                      // above the strip untouched
-  EXPECT_EQ(picture[199 * 320 + 319], 0xFF404040U);        // the strip dimmed
+  EXPECT_EQ(picture[199 * 320 + 319], 0xFF101018U);        // the strip, opaque
   EXPECT_EQ(picture[(200 - 4) * 320 + 100], 0xFFE0E0E0U);  // half the bar lit
   EXPECT_EQ(picture[(200 - 4) * 320 + 200], 0xFF404048U);
   EXPECT_EQ(HOST_PlaybackTime(2500), "0:35");

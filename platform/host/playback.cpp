@@ -146,7 +146,8 @@ void HOST_DrawPlaybackMark(const HOST_Playback& p, std::uint32_t* out, std::size
   const int unit = HOST_Unit(c);
   const int stripHeight = 16 * unit;
   const int top = height - stripHeight;
-  HOST_Dim(c, 0, top, width, stripHeight);
+  // Opaque, so that the words stay clear of the names the game draws there.
+  HOST_Fill(c, 0, top, width, stripHeight, kStripColour);
   const std::string time = HOST_PlaybackTime(p.shown) + " / " + HOST_PlaybackTime(p.end);
   HOST_Text(c, 4 * unit, top + 2 * unit, HOST_PlaybackState(p), unit, kTextColour);
   HOST_Text(c, width - 4 * unit - HOST_TextWidth(time, unit), top + 2 * unit, time, unit,
