@@ -5,26 +5,32 @@
 #include "base/screen.h"
 #include "platform/pc.h"
 
-void HOST_Fill(const HOST_Canvas& c, int x, int y, int w, int h, std::uint32_t colour) {
+namespace {
+// Hands `paint` the run of each row of the rectangle, clipped to the canvas.
+template <typename Paint>
+void EachRun(const HOST_Canvas& c, int x, int y, int w, int h, Paint paint) {
   const int x0 = std::max(x, 0);
   const int y0 = std::max(y, 0);
-  const int x1 = std::min(x + w, c.width);
+  const int x1 = std::max(x0, std::min(x + w, c.width));
   const int y1 = std::min(y + h, c.height);
   for (int row = y0; row < y1; ++row) {
     std::uint32_t* line = c.out + static_cast<std::size_t>(row) * c.pitch;
-    std::fill(line + x0, line + std::max(x0, x1), colour);
+    paint(line + x0, line + x1);
   }
+}
+}  // namespace
+
+void HOST_Fill(const HOST_Canvas& c, int x, int y, int w, int h, std::uint32_t colour) {
+  EachRun(c, x, y, w, h,
+          [colour](std::uint32_t* from, std::uint32_t* to) { std::fill(from, to, colour); });
 }
 
 void HOST_Dim(const HOST_Canvas& c, int x, int y, int w, int h) {
-  const int x0 = std::max(x, 0);
-  const int y0 = std::max(y, 0);
-  const int x1 = std::min(x + w, c.width);
-  const int y1 = std::min(y + h, c.height);
-  for (int row = y0; row < y1; ++row) {
-    std::uint32_t* line = c.out + static_cast<std::size_t>(row) * c.pitch;
-    for (int col = x0; col < x1; ++col) line[col] = 0xFF000000 | ((line[col] >> 1) & 0x7F7F7F);
-  }
+  EachRun(c, x, y, w, h, [](std::uint32_t* from, std::uint32_t* to) {
+    for (std::uint32_t* pixel = from; pixel < to; ++pixel) {
+      *pixel = 0xFF000000 | ((*pixel >> 1) & 0x7F7F7F);
+    }
+  });
 }
 
 void HOST_Text(const HOST_Canvas& c, int x, int y, std::string_view text, int scale,

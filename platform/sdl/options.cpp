@@ -1,6 +1,7 @@
 // The window's command line: the folder the emulated PC runs in, its pace,
 // full screen, the keyboard grab and the computer pilots. These are the
 // host's options; the game has none.
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -86,6 +87,31 @@ bool Takes(bool (*parse)(std::string_view, PILOT_Options*), const char* value,
            PILOT_Options* pilots) {
   return value != nullptr && parse(value, pilots);
 }
+// The options that name a file, and where each goes.
+struct FileOption {
+  std::string_view name;
+  std::string WINDOW_Options::*file;
+};
+constexpr std::array<FileOption, 4> kFileOptions = {{
+    {"--state-record", &WINDOW_Options::stateRecord},
+    {"--events-record", &WINDOW_Options::eventsRecord},
+    {"--replay", &WINDOW_Options::replay},
+    {"--playback-log", &WINDOW_Options::playbackLog},
+}};
+
+// An option that names a file: true with the file taken, false when it
+// names none; nothing when arg is another option.
+std::optional<bool> TakeFile(const std::string& arg, int argc, const char* const* argv, int* i,
+                             WINDOW_Options* options) {
+  for (const FileOption& option : kFileOptions) {
+    if (const auto file = ValueOf(arg, option.name, argc, argv, i)) {
+      if (*file == nullptr || **file == '\0') return false;
+      options->*option.file = *file;
+      return true;
+    }
+  }
+  return std::nullopt;
+}
 }  // namespace
 
 std::optional<int> WINDOW_ParseOptions(int argc, const char* const* argv, WINDOW_Options* options) {
@@ -115,18 +141,8 @@ std::optional<int> WINDOW_ParseOptions(int argc, const char* const* argv, WINDOW
     } else if (const auto seed = ValueOf(arg, "--pilot-seed", argc, argv, &i)) {
       if (!Takes(PILOT_ParseSeed, *seed, &options->pilots)) return BadValue("--pilot-seed", *seed);
       options->pilotSeedGiven = true;
-    } else if (const auto state = ValueOf(arg, "--state-record", argc, argv, &i)) {
-      if (*state == nullptr || **state == '\0') return Refuse("--state-record needs a file");
-      options->stateRecord = *state;
-    } else if (const auto events = ValueOf(arg, "--events-record", argc, argv, &i)) {
-      if (*events == nullptr || **events == '\0') return Refuse("--events-record needs a file");
-      options->eventsRecord = *events;
-    } else if (const auto replay = ValueOf(arg, "--replay", argc, argv, &i)) {
-      if (*replay == nullptr || **replay == '\0') return Refuse("--replay needs a file");
-      options->replay = *replay;
-    } else if (const auto log = ValueOf(arg, "--playback-log", argc, argv, &i)) {
-      if (*log == nullptr || **log == '\0') return Refuse("--playback-log needs a file");
-      options->playbackLog = *log;
+    } else if (const std::optional<bool> taken = TakeFile(arg, argc, argv, &i, options)) {
+      if (!*taken) return Refuse(arg.substr(0, arg.find('=')) + " needs a file");
     } else {
       return Refuse("unknown option " + arg);
     }

@@ -21,7 +21,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kStatusRefused = 5;  // as the runner's: the replay cannot play, or differs
-constexpr std::uintmax_t kLargestReplay = std::uintmax_t{1} << 30;
+constexpr std::uintmax_t kLargestReplay = std::uintmax_t{256} << 20;  // a day of play
 constexpr std::uint64_t kRefreshUnits = 14368000;  // one refresh of the emulated display
 
 struct Playback {
@@ -148,12 +148,7 @@ void HandleEvent(const SDL_Event& event) {
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) playback.quit = true;
       playback.redraw = true;
       break;
-    case SDL_RENDER_TARGETS_RESET: playback.redraw = true; break;
-    case SDL_RENDER_DEVICE_RESET:
-      WINDOW_ResetTextures();
-      playback.redraw = true;
-      break;
-    default: break;
+    default: playback.redraw = WINDOW_HandleRenderEvent(event) || playback.redraw; break;
   }
 }
 

@@ -157,3 +157,8 @@ std::optional<std::string> WINDOW_SaveScreenshot(const WINDOW_Display& display) 
 }
 
 void WINDOW_ResetTextures() { WINDOW_ResetGpuTextures(); }
+
+bool WINDOW_HandleRenderEvent(const SDL_Event& event) {
+  if (event.type == SDL_RENDER_DEVICE_RESET) WINDOW_ResetTextures();
+  return event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET;
+}

@@ -159,3 +159,7 @@ bool WINDOW_Minimised();
 std::optional<std::string> WINDOW_SaveScreenshot(const WINDOW_Display& display);
 // Recreates the textures after the renderer lost them.
 void WINDOW_ResetTextures();
+// Takes the renderer's events (its targets or its device lost: the textures
+// made again); true when the event was one, and the picture must be drawn
+// again whole.
+bool WINDOW_HandleRenderEvent(const SDL_Event& event);

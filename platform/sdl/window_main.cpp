@@ -164,12 +164,7 @@ void HandleEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT: HandleWindowEvent(event.window); break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: HandleKey(event.key); break;
-    case SDL_RENDER_TARGETS_RESET: host.redraw = true; break;
-    case SDL_RENDER_DEVICE_RESET:
-      WINDOW_ResetTextures();
-      host.redraw = true;
-      break;
-    default: break;
+    default: host.redraw = WINDOW_HandleRenderEvent(event) || host.redraw; break;
   }
 }
 
