@@ -28,34 +28,34 @@ TEST(Playback, MatchStartsAreTheFramesAfterTheirLines) {
   EXPECT_EQ(TwoMatches().matches, (std::vector<std::uint32_t>{1000, 3000}));
 }
 
-// Each key from a given frame: the frame wanted, whether it is a jump, and
-// whether the playback is paused afterwards.
+// Each key, paused or not, from a given frame: whether the playback is
+// paused afterwards, the frame wanted and whether it is a jump.
 TEST(Playback, KeysMoveTheWantedFrame) {
   struct Case {
     HOST_PlaybackAction action;
-    std::uint32_t shown;
     bool paused;
+    bool pausedAfter;
+    std::uint32_t shown;
     std::uint32_t target;
     std::optional<std::uint32_t> jump;
-    bool pausedAfter;
   };
   using A = HOST_PlaybackAction;
   const Case cases[] = {
-      {A::NextMatch, 10, false, 1000, 1000, false},
-      {A::NextMatch, 1000, false, 3000, 3000, false},
-      {A::NextMatch, 3500, false, 3500, std::nullopt, false},  // no match after
-      {A::PreviousMatch, 3500, false, 3000, 3000, false},      // this match's start
-      {A::PreviousMatch, 3050, false, 1000, 1000, false},      // within a second: the one before
-      {A::PreviousMatch, 1050, true, 1, 1, true},              // before the first match: frame 1
-      {A::Step, 200, true, 201, std::nullopt, true},           // the next frame is no jump
-      {A::Step, 200, false, 201, std::nullopt, true},          // a step while playing pauses
-      {A::StepBack, 200, true, 199, 199, true},
-      {A::StepBack, 1, true, 1, std::nullopt, true},    // nothing before frame 1
-      {A::Step, 5000, true, 5000, std::nullopt, true},  // nor after the end
-      {A::Start, 4000, false, 1, 1, false},
-      {A::End, 4000, true, 5000, 5000, true},
-      {A::Pause, 4000, false, 4000, std::nullopt, true},
-      {A::Pause, 5000, true, 1, 1, false},  // play on from the end: from the start
+      {A::NextMatch, false, false, 10, 1000, 1000},
+      {A::NextMatch, false, false, 1000, 3000, 3000},
+      {A::NextMatch, false, false, 3500, 3500, std::nullopt},  // no match after
+      {A::PreviousMatch, false, false, 3500, 3000, 3000},      // this match's start
+      {A::PreviousMatch, false, false, 3050, 1000, 1000},      // within a second: the one before
+      {A::PreviousMatch, true, true, 1050, 1, 1},              // before the first match: frame 1
+      {A::Step, true, true, 200, 201, std::nullopt},           // the next frame is no jump
+      {A::Step, false, true, 200, 201, std::nullopt},          // a step while playing pauses
+      {A::StepBack, true, true, 200, 199, 199},
+      {A::StepBack, true, true, 1, 1, std::nullopt},    // nothing before frame 1
+      {A::Step, true, true, 5000, 5000, std::nullopt},  // nor after the end
+      {A::Start, false, false, 4000, 1, 1},
+      {A::End, true, true, 4000, 5000, 5000},
+      {A::Pause, false, true, 4000, 4000, std::nullopt},
+      {A::Pause, true, false, 5000, 1, 1},  // play on from the end: from the start
   };
   for (const Case& c : cases) {
     HOST_Playback p = At(c.shown, c.paused);

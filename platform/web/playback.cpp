@@ -149,10 +149,10 @@ void FollowPace() {
   if (marked) WEB_PictureChanged();  // the mark's time and bar, or the mark gone
 }
 
-// Sleeps until the next period of the pace, or longer while nothing plays
-// (paused, or the page hidden); a request of the page wakes it early.
+// Sleeps until the next period of the pace, or longer while paused; a
+// request of the page wakes it early.
 void SleepForPace() {
-  if (player.playback.paused || WEB_PageIsHidden()) {
+  if (player.playback.paused) {
     Sleep(kIdleMs);
     return;
   }
@@ -178,7 +178,11 @@ void HoldAt(std::uint32_t frame) {
         TakeRequest()) {
       continue;
     }
-    if (!WEB_PageIsHidden()) FollowPace();
+    if (WEB_PageIsHidden()) {
+      Sleep(kIdleMs);  // the pace drops the periods meanwhile
+      continue;
+    }
+    FollowPace();
     if (player.playback.target > frame) {
       KeepResponsive();
       return;
