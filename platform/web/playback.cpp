@@ -58,6 +58,7 @@ struct Player {
   // lies at or behind the PC's.
   std::uint32_t seekTo = 0;
   bool restart = false;
+  std::uint32_t checkedTo = 0;  // every frame up to this one agreed with the replay
   // The page's requests, taken once the frame of the one before is shown,
   // so that three steps are three frames.
   std::deque<Request> requests;
@@ -203,9 +204,9 @@ void StopWith(const std::string& difference, std::uint32_t frame) {
   }
 }
 
-// Every written frame: the replay's checks, then shown unless a jump runs
-// past it.
-void Frame(std::uint32_t frame) {
+// The replay's checks of the frame; the first that differs stops the
+// playback there.
+void Check(std::uint32_t frame) {
   const std::string line = EMU_StateLine(frame, EMU_Ticks(), EMU_Display().mode);
   const std::optional<std::string> difference = EMU_ReplayCheckFrame(
       player.replay, &player.nextCheck, frame, line, EMU_Display().video.data());
@@ -214,6 +215,16 @@ void Frame(std::uint32_t frame) {
     StopWith(*difference, frame);
     EMU_Stop(kStopLeave);
   }
+  player.checkedTo = std::max(player.checkedTo, frame);
+}
+
+// Every written frame: checked, then shown unless a jump runs past it. A
+// jump back runs again through frames that agreed with the replay before,
+// the same run from the same power-on: those it does not check again (the
+// state line is most of a frame's cost in the page), but the frame it
+// shows.
+void Frame(std::uint32_t frame) {
+  if (frame > player.checkedTo || frame >= player.seekTo) Check(frame);
   if (frame < player.seekTo) {
     KeepResponsive();
     return;
@@ -250,6 +261,7 @@ void Play(std::uint32_t memory) {
   player.periodMs = PeriodMsOf(player.replay.header.pace);
   player.nextPeriod = WEB_Now() + player.periodMs;
   player.seekTo = 0;
+  player.checkedTo = 0;
   for (;;) {
     const EMU_RunEnd end = RunFromStart(memory);
     if (end.ending == EMU_Ending::Stopped && end.status == kStopRestart) continue;
