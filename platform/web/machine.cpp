@@ -28,12 +28,6 @@ namespace {
 
 constexpr double kNanosecondsPerMs = 1e6;
 
-// A program that never waits is suspended this often, so that the page
-// stays responsive; a message wakes it again within microseconds.
-constexpr double kYieldEveryMs = 8.0;
-// Waits shorter than this are spent polling the clock: a page's timer does
-// not wake sooner than about a millisecond.
-constexpr double kShortestSleepMs = 1.0;
 constexpr double kStillPollMs = 100.0;
 constexpr double kKeyPollMs = 4.0;
 

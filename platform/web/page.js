@@ -342,7 +342,11 @@
 
   const playback = { on: false, info: null, ticks: '' };
 
-  function playbackInfo() { return JSON.parse(Module.UTF8ToString(Module._WEB_PlaybackInfo())); }
+  function playbackInfo() {
+    const info = JSON.parse(Module.UTF8ToString(Module._WEB_PlaybackInfo()));
+    info.stopped = Module.UTF8ToString(Module._WEB_PlaybackStopped());
+    return info;
+  }
 
   // The program goes on at once rather than at its next look.
   function wakeProgram() {

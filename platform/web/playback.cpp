@@ -26,15 +26,12 @@ namespace {
 constexpr int kStopRestart = 100;
 constexpr int kStopLeave = 101;
 
-// As the page's own runs: a run that does not wait is suspended this often.
-constexpr double kYieldEveryMs = 8.0;
 // A paused or stopped playback looks for the page's requests this often
 // (a request wakes it at once as well).
 constexpr double kIdleMs = 100.0;
 // Periods of the pace that came later than this (a busy or hidden page, a
 // jump just run) are dropped rather than caught up.
 constexpr double kMostLagMs = 250.0;
-constexpr double kShortestSleepMs = 1.0;
 // The page's requests wait at most this many deep (a key held repeating).
 constexpr std::size_t kMostRequests = 64;
 
@@ -277,26 +274,6 @@ void Play(std::uint32_t memory) {
   }
 }
 
-// Text for JSON: quotes, backslashes and every byte outside printable ASCII
-// escaped, so that whatever a replay's header holds reads back.
-std::string Quoted(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20 || byte >= 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 std::string Flag(bool value) { return value ? "true" : "false"; }
 
 // A refusal for the page: the reader's message quotes the line it stopped
@@ -389,7 +366,8 @@ void WEB_PlaybackClose() {
   player.requests.clear();
 }
 
-// The playback as the page shows it, JSON.
+// The playback as the page shows it, JSON of numbers and of the
+// playback's own words.
 const char* WEB_PlaybackInfo() {
   const HOST_Playback& p = player.playback;
   const bool seeking = player.running && player.difference.empty() &&
@@ -400,18 +378,15 @@ const char* WEB_PlaybackInfo() {
   }
   info = "{\"playing\":" + Flag(player.running) + ",\"shown\":" + std::to_string(p.shown) +
          ",\"end\":" + std::to_string(p.end) + ",\"paused\":" + Flag(p.paused) +
-         ",\"speed\":" + std::to_string(kPlaybackSpeeds[p.speed]) +
-         ",\"state\":" + Quoted(HOST_PlaybackState(p)) +
-         ",\"time\":" + Quoted(HOST_PlaybackTime(p.shown)) +
-         ",\"length\":" + Quoted(HOST_PlaybackTime(p.end)) + ",\"seeking\":" + Flag(seeking) +
+         ",\"speed\":" + std::to_string(kPlaybackSpeeds[p.speed]) + ",\"state\":\"" +
+         HOST_PlaybackState(p) + "\",\"time\":\"" + HOST_PlaybackTime(p.shown) +
+         "\",\"length\":\"" + HOST_PlaybackTime(p.end) + "\",\"seeking\":" + Flag(seeking) +
          ",\"seekTo\":" + std::to_string(player.seekTo) +
-         ",\"at\":" + std::to_string(EMU_FramesWritten()) +
-         ",\"stopped\":" + Quoted(player.difference) + ",\"matches\":[" + matches +
-         "],\"pace\":" + Quoted(player.replay.header.pace) +
-         ",\"program\":" + Quoted(player.replay.header.program) +
-         ",\"date\":" + Quoted(player.replay.header.date) + "}";
+         ",\"at\":" + std::to_string(EMU_FramesWritten()) + ",\"matches\":[" + matches + "]}";
   return info.c_str();
 }
+
+const char* WEB_PlaybackStopped() { return player.difference.c_str(); }
 
 // The runner's --hashes value of the picture in video memory now.
 const char* WEB_PictureHash() {

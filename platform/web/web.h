@@ -20,6 +20,13 @@
 #include "platform/emu/scripted.h"
 #include "platform/host/pace.h"
 
+// A program that never waits is suspended this often, so that the page
+// stays responsive; a message wakes it again within microseconds.
+constexpr double kYieldEveryMs = 8.0;
+// Waits shorter than this are spent polling the clock: a page's timer does
+// not wake sooner than about a millisecond.
+constexpr double kShortestSleepMs = 1.0;
+
 // ---- what the page gives the program (library.js) ----------------------------
 extern "C" {
 // The page's clock in milliseconds (performance.now()).
@@ -162,11 +169,12 @@ void WEB_PlaybackSeek(std::uint32_t frame);
 void WEB_PlaybackClose();
 // The playback as JSON: {"playing":true,"shown":1234,"end":42000,
 // "paused":false,"speed":1,"state":"PLAYING","time":"0:17","length":"9:59",
-// "seeking":false,"seekTo":0,"at":1234,"stopped":"","matches":[6506],
-// "pace":"display","program":"...","date":"..."}; stopped holds why a
-// difference stopped it, and seeking is on while frames run unseen to
-// seekTo (at: the frame the PC has reached).
+// "seeking":false,"seekTo":0,"at":1234,"matches":[6506]}; seeking is on
+// while frames run unseen to seekTo (at: the frame the PC has reached).
 const char* WEB_PlaybackInfo();
+// Why a difference stopped the playback, in the replay's words; "" while
+// it goes on.
+const char* WEB_PlaybackStopped();
 // The runner's --hashes value of the picture in video memory.
 const char* WEB_PictureHash();
 }

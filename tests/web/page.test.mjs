@@ -760,7 +760,7 @@ test('a replay plays in the page frame for frame, and its keys, buttons and bar 
   const page = await open();
   await page.setInputFiles('#replay-file', replay.file);
   const first = await shownWhen(page, 'the playback', (p) => p.playing);
-  assert.deepEqual([first.end, first.matches, first.pace], [900, [replay.matchStart], 'unlimited']);
+  assert.deepEqual([first.end, first.matches], [900, [replay.matchStart]]);
   assert.equal(await page.isVisible('#playback'), true);
   assert.equal(await page.isVisible('#pause'), false, 'the game\'s pause is the playback\'s');
   // The game's keys, held and pressed, are not the game's now: the checks of
@@ -847,6 +847,13 @@ test('a replay of other data, a later version, cut short or garbage is refused i
     await page.waitForTimeout(100);
     assert.equal((await page.evaluate(() => starduel.playback())).playing, false, `${c.name}: nothing plays`);
   }
+  // The last run the page recorded, kept in the browser's storage, plays
+  // from its button; another replay opened meanwhile plays instead.
+  await page.evaluate((text) => localStorage.setItem('starduel.lastRun', text), replay.text);
+  await page.reload();
+  await page.waitForFunction(() => window.starduel && starduel.running);
+  await page.click('#replay-last');
+  await shownWhen(page, 'the last recorded run', (p) => p.playing && p.shown > 1 && p.end === 450);
   // A state hash changed at frame 40: the playback stops there and says so.
   const changed = lines.map((line) => line.replace(/^# state 40 ([0-9a-f]{16})$/,
     (_, hash) => `# state 40 ${hash[0] === '0' ? '1' : '0'}${hash.slice(1)}`)).join('\n');
@@ -858,7 +865,8 @@ test('a replay of other data, a later version, cut short or garbage is refused i
   assert.equal(stopped.shown, 40);
   assert.match(stopped.stopped, /^the replay differs at frame 40: state hash [0-9a-f]{16}, recorded /);
   assert.equal(await page.isVisible('#replay-refused'), false);
-  assert.match(await page.textContent('#playback-stopped'), /frame 40/);
+  await page.waitForFunction(() => /^The playback stopped: the replay differs at frame 40: /
+    .test(document.getElementById('playback-stopped').textContent));
   await page.waitForTimeout(200);
   assert.equal((await playbackNow(page)).shown, 40, 'it stays there');
   assert.deepEqual(page.errors, []);
