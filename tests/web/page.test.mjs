@@ -772,9 +772,17 @@ test('a replay plays in the page frame for frame, and its keys, buttons and bar 
     assert.equal(p.hash, replay.hashes.get(p.shown), `${what}: frame ${p.shown} is the runner's`);
     seen.push(p.shown);
   };
-  // At the recorded pace a while, then as fast as it goes to its end.
+  // At the recorded pace a while (one frame a refresh of the display: a
+  // runner's replay has no pace of its own), then as fast as it goes to
+  // its end.
   const playing = Date.now();
-  while (Date.now() - playing < 700) check(await shownWhen(page, 'playing', () => true), 'playing');
+  let last = first;
+  while (Date.now() - playing < 1000) {
+    last = await shownWhen(page, 'playing', () => true);
+    check(last, 'playing');
+  }
+  const rate = ((last.shown - first.shown) * 1000) / (Date.now() - playing);
+  assert.ok(rate > 0.7 * kRefreshHz && rate < 1.2 * kRefreshHz, `${rate} frames a second`);
   for (let i = 0; i < 4; i++) await page.keyboard.press('ArrowUp');
   for (;;) {
     const p = await shownWhen(page, 'fast', () => true);
