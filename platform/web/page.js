@@ -409,10 +409,13 @@
     wakeProgram();
   }
 
+  // No key reaches the game; the playback's own are kept from the browser
+  // (the arrows and Space would scroll the page), the others stay its own.
   function playbackKey(event, down) {
-    event.preventDefault(); // no key reaches the game, nor scrolls the page
     const action = kPlaybackKeys[event.code];
-    if (down && action) playbackAct(action);
+    if (!action) return;
+    event.preventDefault();
+    if (down && !(event.repeat && action === 'pause')) playbackAct(action);
   }
 
   // The panel follows the program's playback on each animation frame.
