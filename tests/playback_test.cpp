@@ -66,6 +66,36 @@ TEST(Playback, KeysMoveTheWantedFrame) {
   }
 }
 
+// A seek is clamped to the replay, keeps the pause, and is a jump unless it
+// is the frame shown or the next.
+TEST(Playback, SeeksJumpWithinTheReplay) {
+  struct Case {
+    std::uint32_t shown;
+    std::uint32_t to;
+    std::uint32_t target;
+    std::optional<std::uint32_t> jump;
+  };
+  const Case cases[] = {
+      {2500, 4000, 4000, 4000},
+      {2500, 20, 20, 20},
+      {2500, 0, 1, 1},
+      {2500, 9999, 5000, 5000},
+      {2500, 2501, 2501, std::nullopt},
+  };
+  for (const bool paused : {false, true}) {
+    for (const Case& c : cases) {
+      HOST_Playback p = At(c.shown, paused);
+      EXPECT_EQ(HOST_PlaybackSeek(&p, c.to), c.jump) << c.to;
+      EXPECT_EQ(p.target, c.target) << c.to;
+      EXPECT_EQ(p.paused, paused) << c.to;
+    }
+  }
+  HOST_Playback stopped = At(300);
+  stopped.stopped = "THE REPLAY DIFFERS AT FRAME 300";
+  EXPECT_EQ(HOST_PlaybackSeek(&stopped, 10), std::nullopt);
+  EXPECT_EQ(stopped.target, 300U);
+}
+
 TEST(Playback, SpeedsAdvanceByTheirFramesAndStopAtTheEnd) {
   HOST_Playback p = At(100);
   HOST_PlaybackAdvance(&p, 3);

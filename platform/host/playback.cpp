@@ -102,6 +102,12 @@ std::optional<std::uint32_t> HOST_PlaybackAct(HOST_Playback* p, HOST_PlaybackAct
   return std::nullopt;
 }
 
+std::optional<std::uint32_t> HOST_PlaybackSeek(HOST_Playback* p, std::uint32_t frame) {
+  if (!p->stopped.empty()) return std::nullopt;
+  p->markLeft = kPlaybackMarkPeriods;
+  return GoTo(p, frame);
+}
+
 void HOST_PlaybackAdvance(HOST_Playback* p, std::uint64_t periods) {
   p->markLeft = static_cast<std::uint32_t>(p->markLeft > periods ? p->markLeft - periods : 0);
   if (p->paused || !p->stopped.empty() || periods == 0) return;

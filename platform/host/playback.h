@@ -54,6 +54,9 @@ HOST_Playback HOST_PlaybackOf(const EMU_ReplayHeader& header);
 // frames' order (a jump back, or a jump on that skips frames); the frame
 // wanted is then target as well.
 std::optional<std::uint32_t> HOST_PlaybackAct(HOST_Playback* playback, HOST_PlaybackAction action);
+// A jump to a frame chosen on the progress bar (clamped to the replay),
+// paused or playing as before; returns the frame as HOST_PlaybackAct does.
+std::optional<std::uint32_t> HOST_PlaybackSeek(HOST_Playback* playback, std::uint32_t frame);
 // `periods` periods of the recorded pace have passed: a playing playback
 // wants frames on by its speed (all of them, as fast as the host goes),
 // up to the end, where it pauses.

@@ -28,12 +28,6 @@ namespace {
 
 constexpr double kNanosecondsPerMs = 1e6;
 
-// A program that never waits is suspended this often, so that the page
-// stays responsive; a message wakes it again within microseconds.
-constexpr double kYieldEveryMs = 8.0;
-// Waits shorter than this are spent polling the clock: a page's timer does
-// not wake sooner than about a millisecond.
-constexpr double kShortestSleepMs = 1.0;
 constexpr double kStillPollMs = 100.0;
 constexpr double kKeyPollMs = 4.0;
 
@@ -76,18 +70,24 @@ std::uint64_t NanosecondsSinceStart() {
   return ms > 0 ? static_cast<std::uint64_t>(ms * kNanosecondsPerMs) : 0;
 }
 
+// Every suspension of a run on the page: a replay handed over meanwhile
+// ends the run, for the playback to have the PC.
 void Yield() {
   WEB_Yield();
   machine.lastYield = WEB_Now();
+  WEB_LeaveForReplay();
+}
+
+void Sleep(double ms) {
+  WEB_Sleep(ms);
+  machine.lastYield = WEB_Now();
+  WEB_LeaveForReplay();
 }
 
 // While the page is hidden or paused the program sleeps and its clock
 // stands still.
 void WaitWhileStill() {
-  while (machine.still) {
-    WEB_Sleep(kStillPollMs);
-    machine.lastYield = WEB_Now();
-  }
+  while (machine.still) Sleep(kStillPollMs);
 }
 
 // Stops or restarts the PC's clocks as the page is hidden or paused. A
@@ -96,6 +96,7 @@ void WaitWhileStill() {
 // key the keyboard and the controllers hold; keys pressed while the PC
 // stands still do not reach it.
 void FollowStill() {
+  if (WEB_PlaybackRunning()) return;  // a playback keeps its own time
   const bool paused = !machine.options.scripted && EMU_Display().mode == kModeGraphics &&
                       (machine.pauseKey || machine.away);
   if (paused != machine.paused) {
@@ -138,8 +139,7 @@ void RealSleepUntil(std::uint64_t nanoseconds) {
     if (now >= nanoseconds) return;
     const double ms = static_cast<double>(nanoseconds - now) / kNanosecondsPerMs;
     if (ms >= kShortestSleepMs) {
-      WEB_Sleep(std::floor(ms));
-      machine.lastYield = WEB_Now();
+      Sleep(std::floor(ms));
     } else if (WEB_Now() - machine.lastYield >= kYieldEveryMs) {
       Yield();
     }
@@ -180,8 +180,7 @@ void FrameWritten(std::uint32_t frame) {
 // The page's timer wakes a key-stroke wait every few milliseconds; what the
 // page queued meanwhile goes in at once.
 bool WaitForKey() {
-  WEB_Sleep(kKeyPollMs);
-  machine.lastYield = WEB_Now();
+  Sleep(kKeyPollMs);
   EMU_FramedKeyWaitEnded(EMU_FramesWritten(), NanosecondsSinceStart());
   WaitWhileStill();
   return true;
@@ -218,7 +217,9 @@ EMU_RunEnd WEB_RunProgram(const WEB_Options& options) {
   // The page may be hidden or without the focus from the start.
   const bool hidden = machine.hidden;
   const bool away = machine.away;
+  const std::uint32_t serial = machine.serial;
   machine = Machine{};
+  machine.serial = serial + 1;  // the picture of a run before is not this one's
   machine.options = options;
   machine.options.script.atFrame = RecordScripted;
   // The pilots press their keys as the script's events come, as the runner's.
@@ -240,6 +241,9 @@ EMU_RunEnd WEB_RunProgram(const WEB_Options& options) {
   FollowStill();
   EMU_RunEnd end = EMU_RunProgram();
   EMU_FramedEnd();
+  // The run's pause ends with it.
+  machine.paused = machine.pauseKey = machine.still = false;
+  Changed();
   return end;
 }
 
@@ -249,6 +253,8 @@ void WEB_SetHidden(bool hidden) {
 }
 
 bool WEB_Still() { return machine.still; }
+bool WEB_PageIsHidden() { return machine.hidden; }
+void WEB_PictureChanged() { Changed(); }
 
 extern "C" {
 const char* WEB_StateLine() {
@@ -266,6 +272,7 @@ const std::uint8_t* WEB_TakePicture() {
     if (machine.paused) {
       HOST_DrawPauseMark(argbPicture.data(), kScreenWidth, kScreenWidth, kScreenHeight);
     }
+    WEB_DrawPlaybackMark(argbPicture.data());
     for (std::size_t i = 0; i < kScreenBytes; ++i) {
       const std::uint32_t c = argbPicture[i];
       picture[i * 4] = static_cast<std::uint8_t>(c >> 16);

@@ -35,7 +35,7 @@ void ShowPilots(const PILOT_Options& pilots) {
 extern "C" int WEB_HostKey(const char* code, const char* key, int down) {
   std::optional<EMU_Key> pcKey = WEB_KeyOfCode(code != nullptr ? code : "");
   if (!pcKey) return 0;
-  if (scripted) return 1;
+  if (scripted || WEB_PlaybackRunning()) return 1;
   // A key pressed during a pause is not the program's; its release then
   // lets go of nothing.
   if (down != 0 && WEB_Still()) return 1;
@@ -55,7 +55,7 @@ extern "C" int WEB_HostKey(const char* code, const char* key, int down) {
 
 extern "C" void WEB_ReleaseHostKeys() {
   held.fill(false);
-  EMU_HostReleaseAll(EMU_KeySource::Keyboard);
+  if (!WEB_PlaybackRunning()) EMU_HostReleaseAll(EMU_KeySource::Keyboard);
 }
 
 int main(int argc, char** argv) {
@@ -68,7 +68,14 @@ int main(int argc, char** argv) {
   }
   scripted = options->scripted;
   ShowPilots(options->pilots);
-  const EMU_RunEnd end = WEB_RunProgram(*options);
+  EMU_RunEnd end = WEB_RunProgram(*options);
+  // A replay handed over ends the run; once its playback is closed the
+  // program starts afresh.
+  while (WEB_ReplayWaiting()) {
+    WEB_PlayReplays(options->memory);
+    held.fill(false);  // keys held before the playback are no one's now
+    end = WEB_RunProgram(*options);
+  }
   if (end.ending == EMU_Ending::Failed) {
     Say("starduel: the program stopped: " + end.message + "\n");
   } else if (end.ending == EMU_Ending::Stopped && !end.message.empty()) {

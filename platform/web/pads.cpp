@@ -75,6 +75,7 @@ void Pushed(Controller& c, HOST_PadControl control, std::int32_t push, std::uint
 
 extern "C" void WEB_PadState(int index, std::uint32_t buttons, double stickX, double stickY,
                              double trigger) {
+  if (WEB_PlaybackRunning()) return;  // a playback's PC has the replay's keys alone
   Controller& c = Find(index);
   const std::uint64_t nowMs = NowMs();
   HOST_PadsFollowOwner();

@@ -1,8 +1,8 @@
 // The page around the program (platform/web): loads and checks the game's
 // files, draws its newest frame on each animation frame, forwards the keys,
 // focus and visibility, pauses, reads the game controllers, offers full
-// screen, starts the game against the computer, and shows the program's
-// text, its end, or why it could not start.
+// screen, starts the game against the computer, plays replays, and shows
+// the program's text, its end, or why it could not start.
 // window.starduel is what the page's tests read.
 'use strict';
 
@@ -185,7 +185,8 @@
 
   function animationFrame() {
     if (state.running) {
-      readPads();
+      followPlayback();
+      if (!playback.on) readPads();
       followPause();
     }
     draw();
@@ -220,6 +221,10 @@
 
   function onKey(event, down) {
     if (!state.running || kBrowserKeys.has(event.code)) return;
+    if (playback.on) {
+      playbackKey(event, down);
+      return;
+    }
     if (event.code === 'Pause') {
       if (down && !event.repeat) togglePause();
       event.preventDefault();
@@ -294,6 +299,207 @@
     levelChoice.value = String(levels[flown.length - 1]);
   }
 
+  // ---- the playback of a replay ------------------------------------------------
+  //
+  // A replay from a file the player chooses, or the last run the page
+  // recorded (kept in the browser's storage), is handed to the program,
+  // which reads it and compares its data files with the page's own: a
+  // refusal is shown in words and nothing plays. Else the program leaves the
+  // game for the playback; "Close the replay" starts the game afresh. During
+  // a playback the keys are the playback's and never reach the game.
+
+  // The order of HOST_PlaybackAction (platform/host/playback.h).
+  const kPlaybackActions = ['pause', 'step', 'step-back', 'faster', 'slower', 'next-match',
+    'previous-match', 'start', 'end'];
+  // The playback's keys, by KeyboardEvent.code.
+  const kPlaybackKeys = {
+    Space: 'pause', Pause: 'pause', KeyK: 'pause',
+    ArrowRight: 'step', Period: 'step',
+    ArrowLeft: 'step-back', Comma: 'step-back',
+    ArrowUp: 'faster', Equal: 'faster', NumpadAdd: 'faster',
+    ArrowDown: 'slower', Minus: 'slower', NumpadSubtract: 'slower',
+    PageDown: 'next-match', KeyN: 'next-match',
+    PageUp: 'previous-match', KeyP: 'previous-match',
+    Home: 'start', End: 'end',
+  };
+  // The last recorded run, as the page's recording keeps it.
+  const kLastRunKey = 'starduel.lastRun';
+  // More than hours of play: a file this large is no replay of this game,
+  // and is not read into the page at all.
+  const kMostReplayBytes = 64 * 1024 * 1024;
+
+  const replayFile = document.getElementById('replay-file');
+  const replayLast = document.getElementById('replay-last');
+  const replayRefused = document.getElementById('replay-refused');
+  const playbackPanel = document.getElementById('playback');
+  const playbackBar = document.getElementById('playback-bar');
+  const playbackDone = document.getElementById('playback-done');
+  const playbackTicks = document.getElementById('playback-ticks');
+  const playbackState = document.getElementById('playback-state');
+  const playbackTime = document.getElementById('playback-time');
+  const playbackStopped = document.getElementById('playback-stopped');
+  const playbackPause = playbackPanel.querySelector('[data-action="pause"]');
+
+  const playback = { on: false, info: null, ticks: '' };
+
+  function playbackInfo() {
+    const info = JSON.parse(Module.UTF8ToString(Module._WEB_PlaybackInfo()));
+    info.stopped = Module.UTF8ToString(Module._WEB_PlaybackStopped());
+    return info;
+  }
+
+  // The program goes on at once rather than at its next look.
+  function wakeProgram() {
+    if (Module.wakeEarly) Module.wakeEarly();
+  }
+
+  function refuse(text) {
+    replayRefused.textContent = text;
+    replayRefused.hidden = false;
+  }
+
+  // Hands the replay's bytes to the program; says why when it refuses.
+  function openReplay(bytes, from) {
+    if (!state.running) return;
+    const at = Module._malloc(Math.max(1, bytes.length));
+    Module.HEAPU8.set(bytes, at);
+    const opened = Module._WEB_OpenReplay(at, bytes.length);
+    Module._free(at);
+    if (!opened) {
+      refuse(`${from} cannot be played: ${Module.UTF8ToString(Module._WEB_ReplayRefusal())}.`);
+      return;
+    }
+    replayRefused.hidden = true;
+    replayRefused.textContent = '';
+    wakeProgram();
+  }
+
+  async function openReplayFile(file) {
+    const from = `The replay ${file.name}`;
+    if (file.size > kMostReplayBytes) {
+      refuse(`${from} cannot be played: at ${file.size} bytes it is larger than any replay.`);
+      return;
+    }
+    let bytes;
+    try {
+      bytes = new Uint8Array(await file.arrayBuffer());
+    } catch (e) {
+      console.error('starduel: reading the replay:', e);
+      refuse(`${from} cannot be played: the browser could not read the file.`);
+      return;
+    }
+    openReplay(bytes, from);
+  }
+
+  function lastRun() {
+    try {
+      return window.localStorage.getItem(kLastRunKey);
+    } catch {
+      return null; // storage the browser keeps from the page
+    }
+  }
+
+  function followLastRun() {
+    replayLast.hidden = !lastRun();
+  }
+
+  function playbackAct(action) {
+    if (!playback.on) return;
+    Module._WEB_PlaybackAct(kPlaybackActions.indexOf(action));
+    wakeProgram();
+  }
+
+  // No key reaches the game; the playback's own are kept from the browser
+  // (the arrows and Space would scroll the page), the others stay its own.
+  function playbackKey(event, down) {
+    const action = kPlaybackKeys[event.code];
+    if (!action) return;
+    event.preventDefault();
+    if (down && !(event.repeat && action === 'pause')) playbackAct(action);
+  }
+
+  // The panel follows the program's playback on each animation frame.
+  function followPlayback() {
+    const info = playbackInfo();
+    if (info.playing !== playback.on) {
+      playback.on = info.playing;
+      playbackPanel.hidden = !info.playing;
+      pauseButton.hidden = info.playing;
+      if (!info.playing) followLastRun();
+    }
+    playback.info = info.playing ? info : null;
+    if (!info.playing) return;
+    const end = Math.max(1, info.end);
+    const frame = info.seeking ? info.at : info.shown;
+    playbackDone.style.width = `${(100 * Math.min(frame, end)) / end}%`;
+    const ticks = info.matches.join(',');
+    if (ticks !== playback.ticks) {
+      playback.ticks = ticks;
+      playbackTicks.replaceChildren(...info.matches.map((start) => {
+        const tick = document.createElement('span');
+        tick.style.left = `${(100 * Math.min(start, end)) / end}%`;
+        return tick;
+      }));
+    }
+    playbackBar.setAttribute('aria-valuemax', String(info.end));
+    playbackBar.setAttribute('aria-valuenow', String(info.shown));
+    let words = info.state.toLowerCase().replace('playing x', 'playing ×');
+    if (info.seeking) {
+      words = `going to frame ${info.seekTo} (${Math.floor((100 * info.at) / Math.max(1, info.seekTo))} %)`;
+    }
+    playbackState.textContent = words;
+    playbackTime.textContent = `${info.time} / ${info.length}, frame ${info.shown} of ${info.end}`;
+    playbackPause.textContent = info.paused ? 'Play' : 'Pause';
+    playbackStopped.hidden = info.stopped === '';
+    if (info.stopped !== '') {
+      playbackStopped.textContent = `The playback stopped: ${info.stopped}.`;
+    }
+  }
+
+  replayFile.addEventListener('change', () => {
+    const file = replayFile.files[0];
+    replayFile.value = ''; // the same file chosen again is a change again
+    replayFile.blur();
+    if (file) openReplayFile(file);
+  });
+  document.getElementById('replay-open').addEventListener('click', (e) => {
+    e.currentTarget.blur();
+    replayFile.click();
+  });
+  replayLast.addEventListener('click', (e) => {
+    e.currentTarget.blur();
+    const text = lastRun();
+    if (text) openReplay(new TextEncoder().encode(text), 'The last recorded run');
+  });
+  window.addEventListener('storage', (e) => {
+    if (e.key === kLastRunKey || e.key === null) followLastRun();
+  });
+  for (const button of playbackPanel.querySelectorAll('[data-action]')) {
+    button.addEventListener('click', (e) => {
+      e.currentTarget.blur(); // the keys stay the playback's
+      playbackAct(e.currentTarget.dataset.action);
+    });
+  }
+  playbackBar.addEventListener('click', (e) => {
+    if (!playback.info) return;
+    const box = playbackBar.getBoundingClientRect();
+    const fraction = Math.min(1, Math.max(0, (e.clientX - box.left) / Math.max(1, box.width)));
+    Module._WEB_PlaybackSeek(Math.max(1, Math.round(fraction * playback.info.end)));
+    wakeProgram();
+  });
+  document.getElementById('playback-close').addEventListener('click', (e) => {
+    e.currentTarget.blur();
+    Module._WEB_PlaybackClose();
+    wakeProgram();
+  });
+  followLastRun();
+  Object.assign(starduel, {
+    // The playback as the program has it (WEB_PlaybackInfo), and the
+    // runner's --hashes value of the picture in video memory.
+    playback() { return playbackInfo(); },
+    pictureHash() { return Module.UTF8ToString(Module._WEB_PictureHash()); },
+  });
+
   window.addEventListener('keydown', (e) => onKey(e, true));
   window.addEventListener('keyup', (e) => onKey(e, false));
   window.addEventListener('blur', () => onFocus(false));
@@ -305,7 +511,7 @@
   });
   // Ctrl+W during a match asks before the tab closes.
   window.addEventListener('beforeunload', (e) => {
-    if (state.running && Module._WEB_InMatch()) {
+    if (state.running && !playback.on && Module._WEB_InMatch()) {
       e.preventDefault();
       e.returnValue = '';
     }

@@ -20,6 +20,13 @@
 #include "platform/emu/scripted.h"
 #include "platform/host/pace.h"
 
+// A program that never waits is suspended this often, so that the page
+// stays responsive; a message wakes it again within microseconds.
+constexpr double kYieldEveryMs = 8.0;
+// Waits shorter than this are spent polling the clock: a page's timer does
+// not wake sooner than about a millisecond.
+constexpr double kShortestSleepMs = 1.0;
+
 // ---- what the page gives the program (library.js) ----------------------------
 extern "C" {
 // The page's clock in milliseconds (performance.now()).
@@ -79,8 +86,25 @@ void WEB_SetHidden(bool hidden);
 // The PC stands still (the page hidden or paused): keys pressed now are not
 // the program's.
 bool WEB_Still();
+// Whether the page is hidden; a new picture for the page to draw.
+bool WEB_PageIsHidden();
+void WEB_PictureChanged();
 // No controller in a slot (a fresh machine).
 void WEB_ResetPads();
+
+// ---- the playback of a replay (playback.cpp) ------------------------------------
+// A replay the page handed over waits to play.
+bool WEB_ReplayWaiting();
+// Ends a run on the page (EMU_Stop) once a replay waits to play; called at
+// every suspension of the run.
+void WEB_LeaveForReplay();
+// Plays the waiting replay, and each one handed over during it, until the
+// page closes the playback.
+void WEB_PlayReplays(std::uint32_t memory);
+// A playback has the PC: the page's keys and controllers do not reach it.
+bool WEB_PlaybackRunning();
+// The playback's mark over the page's xRGB copy of the picture, while due.
+void WEB_DrawPlaybackMark(std::uint32_t* argb);
 
 // Lets go of every key the page's keyboard holds (main.cpp).
 extern "C" void WEB_ReleaseHostKeys();
@@ -132,4 +156,25 @@ void WEB_PadState(int index, std::uint32_t buttons, double stickX, double stickY
 void WEB_PadGone(int index);
 // Sends the controllers' typematic repeats that are due.
 void WEB_PadsTick();
+// A replay's bytes, from a file the player chose or the page's storage:
+// returns 1 when it is read and its data files are the page's own, and it
+// then plays as soon as the run on the PC suspends; else 0, and
+// WEB_ReplayRefusal says why in words, naming the line or the file.
+int WEB_OpenReplay(const char* text, std::size_t length);
+const char* WEB_ReplayRefusal();
+// A playback key (HOST_PlaybackAction's value), a jump to a frame of the
+// progress bar, and the end of the playback (the game starts afresh).
+void WEB_PlaybackAct(int action);
+void WEB_PlaybackSeek(std::uint32_t frame);
+void WEB_PlaybackClose();
+// The playback as JSON: {"playing":true,"shown":1234,"end":42000,
+// "paused":false,"speed":1,"state":"PLAYING","time":"0:17","length":"9:59",
+// "seeking":false,"seekTo":0,"at":1234,"matches":[6506]}; seeking is on
+// while frames run unseen to seekTo (at: the frame the PC has reached).
+const char* WEB_PlaybackInfo();
+// Why a difference stopped the playback, in the replay's words; "" while
+// it goes on.
+const char* WEB_PlaybackStopped();
+// The runner's --hashes value of the picture in video memory.
+const char* WEB_PictureHash();
 }

@@ -716,3 +716,167 @@ test('EXIT ends the program on a page that says so and starts again', kLimit, as
   assert.equal(await page.isVisible('#ended'), false);
   await page.close();
 });
+
+// ---- replays played in the page ----------------------------------------------
+
+// A replay the runner records of two computer pilots' quick match, with a
+// match line where the match began (the runner writes none), and its
+// --hashes of every frame.
+function recordReplay(name, frames) {
+  runRunner(name, '5 tap Enter\n', ['--computer', 'both', '--frames', String(frames),
+    '--frame-units', '14368000', '--record', `${name}.replay`, '--hashes', `${name}.hashes`,
+    '--state', `${name}.state`]);
+  const states = readFileSync(join(work, `${name}.state`), 'utf8').trimEnd().split('\n');
+  const matchStart = states.findIndex((line) => line.includes('"kbdInstalled":1')) + 1;
+  assert.ok(matchStart > 1, 'the match begins');
+  const recorded = readFileSync(join(work, `${name}.replay`), 'utf8');
+  const text = recorded.replace(/# end /, `# match ${matchStart - 1} "ONE" "TWO" time\n# end `);
+  const file = join(work, `${name}.replay`);
+  writeFileSync(file, text);
+  const hashes = new Map(readFileSync(join(work, `${name}.hashes`), 'utf8').trimEnd().split('\n')
+    .map((line) => line.split(' ')).map(([frame, hash]) => [Number(frame), hash]));
+  return { file, text, hashes, matchStart, frames };
+}
+
+// The playback and the hash of the picture then, read together.
+function playbackNow(page) {
+  return page.evaluate(() => ({ ...starduel.playback(), hash: starduel.pictureHash() }));
+}
+
+// Waits until the playback shows a frame the predicate takes, not between
+// two frames of a jump; returns it with its picture's hash.
+async function shownWhen(page, what, predicate, timeoutMs = 30000) {
+  const start = Date.now();
+  for (;;) {
+    const now = await playbackNow(page);
+    if (!now.seeking && now.shown > 0 && predicate(now)) return now;
+    if (Date.now() - start > timeoutMs) assert.fail(`${what}: not within ${timeoutMs} ms; shown ${now.shown}`);
+    await page.waitForTimeout(20);
+  }
+}
+
+test('a replay plays in the page frame for frame, and its keys, buttons and bar move it', kLimit, async () => {
+  const replay = recordReplay('played', 900);
+  const page = await open();
+  await page.setInputFiles('#replay-file', replay.file);
+  const first = await shownWhen(page, 'the playback', (p) => p.playing);
+  assert.deepEqual([first.end, first.matches], [900, [replay.matchStart]]);
+  assert.equal(await page.isVisible('#playback'), true);
+  assert.equal(await page.isVisible('#pause'), false, 'the game\'s pause is the playback\'s');
+  // The game's keys, held and pressed, are not the game's now: the checks of
+  // every frame would stop the playback.
+  await page.keyboard.down('KeyD');
+  const seen = [];
+  const check = (p, what) => {
+    assert.equal(p.stopped, '', what);
+    assert.equal(p.hash, replay.hashes.get(p.shown), `${what}: frame ${p.shown} is the runner's`);
+    seen.push(p.shown);
+  };
+  // At the recorded pace a while (one frame a refresh of the display: a
+  // runner's replay has no pace of its own), then as fast as it goes to
+  // its end.
+  const playing = Date.now();
+  let last = first;
+  while (Date.now() - playing < 1000) {
+    last = await shownWhen(page, 'playing', () => true);
+    check(last, 'playing');
+  }
+  const rate = ((last.shown - first.shown) * 1000) / (Date.now() - playing);
+  assert.ok(rate > 0.7 * kRefreshHz && rate < 1.2 * kRefreshHz, `${rate} frames a second`);
+  for (let i = 0; i < 4; i++) await page.keyboard.press('ArrowUp');
+  for (;;) {
+    const p = await shownWhen(page, 'fast', () => true);
+    check(p, 'fast');
+    if (p.shown === replay.frames) break;
+  }
+  await page.keyboard.up('KeyD');
+  assert.ok(new Set(seen).size >= 5, `frames compared: ${[...new Set(seen)]}`);
+  const end = await shownWhen(page, 'the end', (p) => p.state === 'END');
+  check(end, 'the end');
+
+  // Back to the start with its button, paused as at the end; steps; the
+  // next match; a click on the bar a quarter of the way; a step back.
+  await page.click('[data-action="start"]');
+  check(await shownWhen(page, 'the start', (p) => p.shown === 1), 'the start');
+  for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowRight');
+  check(await shownWhen(page, 'three steps', (p) => p.shown === 4), 'three steps');
+  await page.keyboard.press('KeyN');
+  check(await shownWhen(page, 'the next match', (p) => p.shown === replay.matchStart), 'the match');
+  await page.keyboard.press('End');
+  await shownWhen(page, 'the end again', (p) => p.shown === replay.frames);
+  const bar = await page.locator('#playback-bar').boundingBox();
+  await page.mouse.click(bar.x + bar.width / 4, bar.y + bar.height / 2);
+  const back = await shownWhen(page, 'the seek back', (p) => p.shown < replay.frames);
+  assert.ok(Math.abs(back.shown - replay.frames / 4) <= 2, `a quarter of the way: ${back.shown}`);
+  check(back, 'the seek back');
+  await page.keyboard.press('ArrowLeft');
+  check(await shownWhen(page, 'a step back', (p) => p.shown === back.shown - 1), 'a step back');
+  // Paused: it stays; played on: it goes on at the recorded pace.
+  const paused = await playbackNow(page);
+  assert.equal(paused.paused, true);
+  await page.waitForTimeout(300);
+  assert.equal((await playbackNow(page)).shown, paused.shown, 'paused, it stays');
+  await page.keyboard.press('Space');
+  check(await shownWhen(page, 'playing on', (p) => p.shown > paused.shown + 5), 'playing on');
+
+  // Closed: the game starts afresh, on the page's keys again.
+  await page.click('#playback-close');
+  await page.waitForFunction(() => !starduel.playback().playing);
+  await until(page, 'the title menu', (s) => s.mode === 19 && s.menuItems.length > 0 && s.frame < 400);
+  assert.equal(await page.isVisible('#playback'), false);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('a replay of other data, a later version, cut short or garbage is refused in words; a difference stops it there', kLimit, async () => {
+  const replay = recordReplay('refused', 450);
+  const lines = replay.text.split('\n');
+  const cases = [
+    { name: 'weapons', text: replay.text.replace(/^(# data WEAPONS\.INI [0-9a-f]{15})([0-9a-f])/m,
+      (_, head, last) => head + (last === '0' ? '1' : '0')),
+    words: /the data file WEAPONS\.INI differs from the recorded one/ },
+    { name: 'later', text: replay.text.replace('# starduel replay 1\n', '# starduel replay 2\n'),
+      words: /replay line 1: format version 2 is later than this program's/ },
+    { name: 'short', text: replay.text.slice(0, Math.floor(replay.text.length / 2)),
+      words: /replay line \d+: cut short \(no line end\)|no end line/ },
+    { name: 'garbage', text: '\u0000\u00ff\u0012 not a replay at all \u0007\n'.repeat(50),
+      words: /it is not a replay/ },
+  ];
+  const page = await open();
+  for (const c of cases) {
+    const file = join(work, `${c.name}.replay`);
+    writeFileSync(file, c.text, c.name === 'garbage' ? 'latin1' : 'utf8');
+    await page.setInputFiles('#replay-file', file);
+    await page.waitForFunction((name) => document.getElementById('replay-refused').textContent
+      .includes(name), `${c.name}.replay`);
+    const said = await page.textContent('#replay-refused');
+    assert.match(said, new RegExp(`^The replay ${c.name}\\.replay cannot be played: `), c.name);
+    assert.match(said, c.words, c.name);
+    await page.waitForTimeout(100);
+    assert.equal((await page.evaluate(() => starduel.playback())).playing, false, `${c.name}: nothing plays`);
+  }
+  // The last run the page recorded, kept in the browser's storage, plays
+  // from its button; another replay opened meanwhile plays instead.
+  await page.evaluate((text) => localStorage.setItem('starduel.lastRun', text), replay.text);
+  await page.reload();
+  await page.waitForFunction(() => window.starduel && starduel.running);
+  await page.click('#replay-last');
+  await shownWhen(page, 'the last recorded run', (p) => p.playing && p.shown > 1 && p.end === 450);
+  // A state hash changed at frame 40: the playback stops there and says so.
+  const changed = lines.map((line) => line.replace(/^# state 40 ([0-9a-f]{16})$/,
+    (_, hash) => `# state 40 ${hash[0] === '0' ? '1' : '0'}${hash.slice(1)}`)).join('\n');
+  assert.notEqual(changed, replay.text);
+  const file = join(work, 'differs.replay');
+  writeFileSync(file, changed);
+  await page.setInputFiles('#replay-file', file);
+  const stopped = await shownWhen(page, 'the difference', (p) => p.stopped !== '');
+  assert.equal(stopped.shown, 40);
+  assert.match(stopped.stopped, /^the replay differs at frame 40: state hash [0-9a-f]{16}, recorded /);
+  assert.equal(await page.isVisible('#replay-refused'), false);
+  await page.waitForFunction(() => /^The playback stopped: the replay differs at frame 40: /
+    .test(document.getElementById('playback-stopped').textContent));
+  await page.waitForTimeout(200);
+  assert.equal((await playbackNow(page)).shown, 40, 'it stays there');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
