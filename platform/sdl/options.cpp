@@ -12,8 +12,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: starduel [--data DIR] [--speed display|unlimited|N] [--fullscreen]\n"
     "                [--no-grab] [--computer 1|2|both] [--level N|N,M]\n"
-    "                [--pilot-seed N] [--state-record FILE] [--events-record FILE]\n"
-    "                [--help]\n"
+    "                [--pilot-seed N] [--record FILE | --no-record]\n"
+    "                [--state-record FILE] [--help]\n"
     "\n"
     "Starts the game in a window. It runs in the user's folder\n"
     "$XDG_DATA_HOME/starduel (~/.local/share/starduel), made when missing, and\n"
@@ -37,12 +37,17 @@ constexpr const char* kUsage =
     "  --pilot-seed N     the computer's own random choices; without it one is\n"
     "                     drawn and printed at the start, so that a run can be\n"
     "                     played again\n"
+    "  --record FILE      records the run as a replay into FILE, a new file (one\n"
+    "                     that exists is refused), instead of the replays folder\n"
+    "  --no-record        records nothing\n"
     "  --help             shows this text\n"
+    "\n"
+    "Every run is recorded as a replay from start to exit, into a new file named by\n"
+    "the date and time it began in $XDG_DATA_HOME/starduel/replays, where the\n"
+    "newest 100 are kept; starduel-headless --script FILE plays one again.\n"
     "\n"
     "Test options, for comparing a window run with the runner's:\n"
     "  --state-record FILE  a state line per presented frame, as the runner's --state\n"
-    "  --events-record FILE the keys that went into the PC and each frame's clock step,\n"
-    "                     as a runner script\n"
     "\n"
     "In the window: Pause pauses and goes on, F11 toggles full screen, F12 saves a\n"
     "screenshot into the folder the game runs in.\n";
@@ -107,12 +112,17 @@ std::optional<int> WINDOW_ParseOptions(int argc, const char* const* argv, WINDOW
     } else if (const auto state = ValueOf(arg, "--state-record", argc, argv, &i)) {
       if (*state == nullptr || **state == '\0') return Refuse("--state-record needs a file");
       options->stateRecord = *state;
-    } else if (const auto events = ValueOf(arg, "--events-record", argc, argv, &i)) {
-      if (*events == nullptr || **events == '\0') return Refuse("--events-record needs a file");
-      options->eventsRecord = *events;
+    } else if (arg == "--no-record") {
+      options->record = false;
+    } else if (const auto record = ValueOf(arg, "--record", argc, argv, &i)) {
+      if (*record == nullptr || **record == '\0') return Refuse("--record needs a file");
+      options->recordFile = *record;
     } else {
       return Refuse("unknown option " + arg);
     }
+  }
+  if (!options->record && !options->recordFile.empty()) {
+    return Refuse("--record and --no-record exclude each other");
   }
   return std::nullopt;
 }

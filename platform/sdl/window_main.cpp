@@ -350,6 +350,7 @@ int WINDOW_Main(int argc, char** argv) {
   if (const std::optional<int> status = WINDOW_ParseOptions(argc, argv, &host.options)) {
     return *status;
   }
+  if (const std::optional<int> refused = WINDOW_CheckReplayFile(&host.options)) return *refused;
   if (std::string recordError; !WINDOW_OpenRecords(host.options, &recordError)) {
     std::fprintf(stderr, "starduel: %s\n", recordError.c_str());
     return 1;
@@ -379,6 +380,7 @@ int WINDOW_Main(int argc, char** argv) {
     return 1;
   }
   AnnouncePilots(&host.options);
+  WINDOW_OpenReplay(host.options);
   WINDOW_StartMachine(host.wakeEvent, host.options);
   std::atexit(LeaveAtOnceWhileRunning);
   int status = 1;
