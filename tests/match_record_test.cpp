@@ -2,7 +2,6 @@
 // side, a timeout, Esc, and a match the run's end cuts short; and the
 // recorder's clock events for a host whose step is its own.
 #include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 

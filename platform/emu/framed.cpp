@@ -189,4 +189,3 @@ void EMU_FramedDeliver(std::uint32_t frame) {
   }
   for (const EMU_HostKeyEvent& event : events) Deliver(frame, event);
 }
-

@@ -36,7 +36,7 @@ struct Runner {
   EMU_ScriptedRun script;
   Output hashes;
   Output state;
-  Output record;  // the replay being recorded, through the recorder
+  Output record;                 // the replay being recorded, through the recorder
   std::size_t nextCheck = 0;     // of the replay being played
   std::size_t nextRecorded = 0;  // the script's next event for the recording
   bool outputFailed = false;

@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kKeptReplays = 100;
-constexpr int kMostSuffixes = 1000;  // names tried for one second
+constexpr int kMostSuffixes = 1000;       // names tried for one second
 constexpr std::size_t kStampLength = 19;  // YYYY-MM-DD_HH-MM-SS
 constexpr std::string_view kExtension = ".replay";
 
@@ -80,7 +80,8 @@ std::optional<std::pair<std::string, int>> ReplayOrder(const std::string& name) 
     const char expected = i == 10 ? '_' : '-';
     if (separator ? stamp[i] != expected : (stamp[i] < '0' || stamp[i] > '9')) return std::nullopt;
   }
-  const std::string suffix = name.substr(kStampLength, name.size() - kStampLength - kExtension.size());
+  const std::string suffix =
+      name.substr(kStampLength, name.size() - kStampLength - kExtension.size());
   if (suffix.empty()) return std::pair(std::string(stamp), 1);
   if (suffix.size() < 2 || suffix.size() > 5 || suffix[0] != '-' || suffix[1] == '0' ||
       suffix.find_first_not_of("0123456789", 1) != std::string::npos) {
