@@ -67,6 +67,11 @@ std::uint32_t pictureSerial = ~0U;  // the serial the picture was made for
 std::string stateLine;
 std::string replayText;  // the run's replay as it is recorded
 
+// The most of a replay the page's memory keeps: over six hours of a busy
+// match at the display's pace, a few minutes at speed=unlimited. A longer
+// run's replay ends there, and plays as the run up to that frame.
+constexpr std::size_t kMostReplayBytes = std::size_t{64} << 20U;
+
 void Changed() { ++machine.serial; }
 
 // ---- the page's clock ----------------------------------------------------------
@@ -164,6 +169,14 @@ void RecordState(std::uint32_t frame) {
   WEB_RecordState(line.data(), line.size());
 }
 
+void RecordReplayFrame(std::uint32_t frame, const std::string& line) {
+  if (EMU_RecordFrame(frame, line, EMU_Display().video.data())) WEB_ReplayReady(kReplayMatch);
+  if (EMU_Recording() && replayText.size() >= kMostReplayBytes) {
+    EMU_RecordEnd(frame);
+    WEB_ReplayReady(kReplayFull);
+  }
+}
+
 // As in the window: the state line at the frame's own time, the pace on
 // the page's clock, then the clock's step, the replay's checks, the
 // computer pilots' keys and the page's queued ones. A match that ends is
@@ -176,7 +189,7 @@ void FrameWritten(std::uint32_t frame) {
   if (due > written) RealSleepUntil(due);
   Changed();
   EMU_FramedStep(frame, NanosecondsSinceStart());
-  if (EMU_RecordFrame(frame, line, EMU_Display().video.data())) WEB_ReplayReady(0);
+  RecordReplayFrame(frame, line);
   PILOT_Frame();
   EMU_FramedDeliver(frame);
   WaitWhileStill();
@@ -200,8 +213,8 @@ void RecordScripted(std::uint32_t frame) {
   KeepPageResponsive();
 }
 
-// A run on the page's keys is recorded whole into the program's memory,
-// for the page to keep and offer.
+// A run on the page's keys is recorded into the program's memory, for the
+// page to keep and offer after each match and at the end.
 void StartReplay(const WEB_Options& options) {
   replayText.clear();
   EMU_ReplayWriter writer;
@@ -253,7 +266,7 @@ EMU_RunEnd WEB_RunProgram(const WEB_Options& options) {
   EMU_RunEnd end = EMU_RunProgram();
   if (EMU_Recording()) {
     EMU_RecordEnd(EMU_FramesWritten());
-    WEB_ReplayReady(1);
+    WEB_ReplayReady(kReplayEnded);
   }
   EMU_FramedEnd();
   return end;

@@ -430,10 +430,12 @@
     return onReplayStore('readonly', (store) => store.get('last'));
   }
 
-  async function storeReplay(name, text) {
+  async function storeReplay(name, text, full) {
     try {
       await onReplayStore('readwrite', (store) => store.put({ name, text }, 'last'));
-      replayNote.textContent = '';
+      replayNote.textContent = full
+        ? 'The replay has reached the most the page keeps (64 MB): the rest of this run is not recorded.'
+        : '';
       return true;
     } catch (error) {
       replayNote.textContent = 'The browser did not keep this replay (' +
@@ -442,8 +444,10 @@
     }
   }
 
-  // After a match (ended false) and at the run's end (true): the replay so far.
-  function offerReplay() {
+  const kReplayFull = 2; // platform/web/web.h: the replay reached the most the page keeps
+
+  // After a match, at the run's end, or when it is full: the replay so far.
+  function offerReplay(why) {
     const text = Module.UTF8ToString(Module._WEB_ReplayText(), Module._WEB_ReplayLength());
     const name = starduel.replay.name;
     if (replayLink.href.startsWith('blob:')) URL.revokeObjectURL(replayLink.href);
@@ -452,7 +456,7 @@
     document.getElementById('replay').hidden = false;
     // One store after the other, so that the last one kept is the newest.
     const before = starduel.replay.stored || Promise.resolve();
-    starduel.replay.stored = before.then(() => storeReplay(name, text));
+    starduel.replay.stored = before.then(() => storeReplay(name, text, why === kReplayFull));
   }
 
   // ---- loading ---------------------------------------------------------------

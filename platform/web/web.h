@@ -34,9 +34,10 @@ void WEB_Console(const char* text, std::size_t length);
 // The state line of the frame just presented (no line end): a scripted
 // run's, or a recorded run's.
 void WEB_RecordState(const char* line, std::size_t length);
-// The run's replay (WEB_ReplayText) has a new match line (ended 0) or its
-// end line (ended 1): the page keeps it and offers it as a download.
-void WEB_ReplayReady(int ended);
+// The run's replay (WEB_ReplayText) has a new match line, its end line, or
+// its end line early, as it has reached the most the page keeps: the page
+// keeps it and offers it as a download.
+void WEB_ReplayReady(int why);
 // The program has ended with the status: 2 when the page's address has a bad
 // value of one of its options, as the runner's usage error.
 void WEB_Ended(int status);
@@ -44,6 +45,10 @@ void WEB_Ended(int status);
 // show: JSON, {"flies":[false,true],"level":[2,3],"seed":"123"}.
 void WEB_Pilots(const char* json, std::size_t length);
 }
+
+constexpr int kReplayMatch = 0;
+constexpr int kReplayEnded = 1;
+constexpr int kReplayFull = 2;
 
 // ---- options from the page's address ------------------------------------------
 struct WEB_Options {

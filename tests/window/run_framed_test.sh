@@ -13,8 +13,9 @@
 # replay's clock), and at --speed unlimited, whose replay gives each
 # frame's step as clock events. Then the replays folder: a run without
 # --record keeps the newest 100 replays of the folder (its own among them)
-# and nothing else is touched; --record onto a file that exists is refused
-# with status 2 and leaves the file as it was.
+# and nothing else is touched; a run into a fresh folder makes it 0700 and
+# its replay 0600; --record onto a file that exists is refused with status
+# 2 and leaves the file as it was.
 #
 # Exit status 0 passed, 1 failed, 77 skipped (a tool is missing).
 set -u
@@ -90,8 +91,36 @@ keeps_the_newest() {
   [ "$(cat "$folder/notes.txt")" = mine ] || fail "the other file of the folder was touched"
   local own
   own=$(find "$folder" -name '20[0-9][0-9]-*.replay' -newer "$folder/notes.txt" | head -n 1)
-  [ -n "$own" ] && grep -q '^# end [0-9]*$' "$own" || fail "no replay of the run in the folder"
+  [ -n "$own" ] || fail "no replay of the run in the folder"
+  grep -q '^# end [0-9]*$' "$own" || fail "the run's replay $own has no end line"
   echo "ok: the replays folder keeps the newest 100 and the other file"
+}
+
+# A run into a fresh XDG_DATA_HOME, ended by SIGTERM at the title menu:
+# the folders it makes are 0700, the replay 0600, with the request to end
+# as its quit event, and it plays clean.
+makes_the_folder() {
+  local home=$work/fresh-home
+  new_run fresh
+  game_data_home=$home
+  start_game "$run_dir"
+  game_data_home=""
+  wait_window
+  wait_for fresh-title "the title menu" title_shown
+  kill -s TERM "$game_pid"
+  wait_game "$kGame" "end on SIGTERM"
+  expect_clean_end "$run_dir" "a run into a fresh replays folder, SIGTERM at the title menu" 1
+  local modes replay
+  modes=$(stat -c %a "$home/starduel" "$home/starduel/replays" | paste -s -d ' ')
+  [ "$modes" = "700 700" ] || fail "the folders made for the replays have modes $modes"
+  replay=$(find "$home/starduel/replays" -name '*.replay')
+  [ -n "$replay" ] || fail "no replay in the fresh folder"
+  [ "$(echo "$replay" | wc -l)" -eq 1 ] || fail "not one replay: $replay"
+  [ "$(stat -c %a "$replay")" = 600 ] || fail "the replay's mode is $(stat -c %a "$replay")"
+  grep -q '^[0-9]* quit$' "$replay" || fail "no quit event in the replay of a run ended by SIGTERM"
+  timeout "$kGame" "$HEADLESS" --data "$DATA" --script "$replay" >"$work/fresh.runner.out" 2>&1 ||
+    fail "the replay of a run ended by SIGTERM: status $?: $(cat "$work/fresh.runner.out")"
+  echo "ok: a fresh replays folder 0700, its replay 0600, ended by SIGTERM, plays clean"
 }
 
 # --record onto a file that exists: status 2 at once, the file as it was.
@@ -121,4 +150,5 @@ play_and_compare unlimited unlimited
 [ "$(grep -c '^[0-9]* clock ' "$work/unlimited.replay")" -gt 1 ] ||
   fail "unlimited: no clock step of its own in the replay"
 keeps_the_newest
+makes_the_folder
 echo "passed"
