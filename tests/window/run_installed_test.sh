@@ -6,9 +6,9 @@
 # The installed game (its data files in DATA_DIR) started from a folder of no
 # concern to it under a virtual X server, with the user's folder in
 # XDG_DATA_HOME: the title menu as the headless runner shows it from
-# DATA_DIR, F12's screenshot and SHIPS.LOG in the user's folder, nothing
-# written into the folder it was started from nor into DATA_DIR. The run
-# must end with exit 0 and a complete SHIPS.LOG.
+# DATA_DIR, F12's screenshot, SHIPS.LOG and the run's replay in the user's
+# folder, nothing written into the folder it was started from nor into
+# DATA_DIR. The run must end with exit 0 and a complete SHIPS.LOG.
 #
 # Exit status 0 passed, 1 failed, 77 skipped (a tool is missing).
 set -u
