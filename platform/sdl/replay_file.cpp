@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,7 +28,10 @@ constexpr int kMostSuffixes = 1000;       // names tried for one second
 constexpr std::size_t kStampLength = 19;  // YYYY-MM-DD_HH-MM-SS
 constexpr std::string_view kExtension = ".replay";
 
-std::FILE* replayFile = nullptr;
+struct CloseFile {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+std::unique_ptr<std::FILE, CloseFile> replayFile;
 std::string replayPath;
 
 // A new file, never one that exists; errno tells why not.
@@ -126,8 +130,8 @@ void OpenInReplaysFolder() {
   for (int suffix = 1; suffix <= kMostSuffixes; ++suffix) {
     const std::string name =
         stamp + (suffix == 1 ? "" : "-" + std::to_string(suffix)) + std::string(kExtension);
-    replayFile = CreateNew(folder / name);
-    if (replayFile != nullptr) {
+    replayFile.reset(CreateNew(folder / name));
+    if (replayFile) {
       replayPath = (folder / name).string();
       RemoveOldReplays(folder, name);
       return;
@@ -157,8 +161,8 @@ void WINDOW_OpenReplay(const WINDOW_Options& options) {
     OpenInReplaysFolder();
     return;
   }
-  replayFile = CreateNew(options.recordFile);
-  if (replayFile != nullptr) {
+  replayFile.reset(CreateNew(options.recordFile));
+  if (replayFile) {
     replayPath = options.recordFile;
   } else {
     std::fprintf(stderr, "starduel: nothing is recorded: cannot write %s: %s\n",
@@ -166,12 +170,11 @@ void WINDOW_OpenReplay(const WINDOW_Options& options) {
   }
 }
 
-std::FILE* WINDOW_ReplayFile() { return replayFile; }
+std::FILE* WINDOW_ReplayFile() { return replayFile.get(); }
 
 void WINDOW_CloseReplay(bool failed) {
-  if (replayFile == nullptr) return;
-  const bool closed = std::fclose(replayFile) == 0;
-  replayFile = nullptr;
+  if (!replayFile) return;
+  const bool closed = std::fclose(replayFile.release()) == 0;
   if (failed || !closed) {
     std::fprintf(stderr, "starduel: the replay %s could not be written whole%s%s\n",
                  replayPath.c_str(), closed ? "" : ": ", closed ? "" : std::strerror(errno));
