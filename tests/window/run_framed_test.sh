@@ -14,8 +14,9 @@
 # frame's step as clock events. Then the replays folder: a run without
 # --record keeps the newest 100 replays of the folder (its own among them)
 # and nothing else is touched; a run into a fresh folder makes it 0700 and
-# its replay 0600; --record onto a file that exists is refused with status
-# 2 and leaves the file as it was.
+# its replay 0600; one that cannot be made leaves the game running, with one
+# line on standard error; --record onto a file that exists is refused with
+# status 2 and leaves the file as it was.
 #
 # Exit status 0 passed, 1 failed, 77 skipped (a tool is missing).
 set -u
@@ -123,6 +124,27 @@ makes_the_folder() {
   echo "ok: a fresh replays folder 0700, its replay 0600, ended by SIGTERM, plays clean"
 }
 
+# A replays folder that cannot be made (a file holds its place): the game
+# runs to its end all the same, with one line on standard error saying so.
+runs_without_a_folder() {
+  echo "a file" >"$work/not-a-folder"
+  new_run unmade
+  game_data_home=$work/not-a-folder
+  start_game "$run_dir"
+  game_data_home=""
+  wait_window
+  wait_for unmade-title "the title menu" title_shown
+  keys Down Down Down Down Down Return
+  wait_game "$kGame" "reach EXIT"
+  expect_clean_end "$run_dir" "a run whose replays folder cannot be made" 1
+  local said
+  said=$(cat "$run_dir.err")
+  local expected="starduel: nothing is recorded: cannot make the folder $work/not-a-folder/starduel/replays: "
+  [[ "$said" == "$expected"* ]] || fail "standard error of a run without a replays folder: '$said'"
+  [ "$(wc -l <"$run_dir.err")" -eq 1 ] || fail "more than one line on standard error: '$said'"
+  echo "ok: a replays folder that cannot be made: the game runs, one line says why"
+}
+
 # --record onto a file that exists: status 2 at once, the file as it was.
 refuses_an_existing_file() {
   local file=$work/taken.replay status
@@ -151,4 +173,5 @@ play_and_compare unlimited unlimited
   fail "unlimited: no clock step of its own in the replay"
 keeps_the_newest
 makes_the_folder
+runs_without_a_folder
 echo "passed"
