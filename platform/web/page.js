@@ -446,17 +446,33 @@
 
   const kReplayFull = 2; // platform/web/web.h: the replay reached the most the page keeps
 
-  // After a match, at the run's end, or when it is full: the replay so far.
-  function offerReplay(why) {
-    const text = Module.UTF8ToString(Module._WEB_ReplayText(), Module._WEB_ReplayLength());
-    const name = starduel.replay.name;
+  function showReplayLink(name, text) {
     if (replayLink.href.startsWith('blob:')) URL.revokeObjectURL(replayLink.href);
     replayLink.href = URL.createObjectURL(new Blob([text], { type: 'text/plain' }));
     replayLink.download = name;
     document.getElementById('replay').hidden = false;
+  }
+
+  // After a match, at the run's end, or when it is full: the replay so far.
+  function offerReplay(why) {
+    const text = Module.UTF8ToString(Module._WEB_ReplayText(), Module._WEB_ReplayLength());
+    const name = starduel.replay.name;
+    showReplayLink(name, text);
     // One store after the other, so that the last one kept is the newest.
     const before = starduel.replay.stored || Promise.resolve();
     starduel.replay.stored = before.then(() => storeReplay(name, text, why === kReplayFull));
+  }
+
+  // The replay an earlier visit kept is offered until this run has one.
+  async function offerKeptReplay() {
+    try {
+      const last = await readStoredReplay();
+      if (!last || starduel.replay.stored !== null) return;
+      showReplayLink(last.name, last.text);
+      replayNote.textContent = 'of the last run, kept by the browser';
+    } catch (error) {
+      // No storage in this browser: nothing was kept.
+    }
   }
 
   // ---- loading ---------------------------------------------------------------
@@ -594,6 +610,7 @@
     await loadScript('starduel.js', stopped);
   }
 
+  offerKeptReplay();
   load().catch((e) => {
     if (!(e instanceof LoadFailure)) console.error(e);
     showFailure(e instanceof LoadFailure ? e.message : 'The game could not be loaded. Reload the page to try again.');

@@ -283,7 +283,8 @@ test('a quick match played with both pilots\' keys to a ship destroyed, then Esc
 
 // A run on the page's own keys: the replay the page keeps in the browser's
 // storage plays clean in the runner, every frame's state checked, and names
-// the match played; the page offers it as a download by the window's name.
+// the match played; the page offers it as a download by the window's name,
+// and again when it is loaded anew.
 test('a run on real keys is kept as a replay that plays clean in the runner', kLimit, async () => {
   const page = await open('?record=1');
   const start = await startQuickMatch(page);
@@ -320,6 +321,10 @@ test('a run on real keys is kept as a replay that plays clean in the runner', kL
   writeFileSync(file, text);
   // Status 0: played to its end frame with every check the same.
   execFileSync(headless, ['--data', data, '--script', file], { cwd: work, stdio: 'pipe' });
+  // The page loaded again offers the kept replay until its own run has one.
+  await page.reload();
+  await page.waitForFunction(() => !document.getElementById('replay').hidden);
+  assert.equal(await page.getAttribute('#replay-download', 'download'), kept.name);
   assert.deepEqual(page.errors, []);
   await page.close();
 });
