@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "base/screen.h"
@@ -106,3 +107,13 @@ void SHELL_ForgetMachine();
 // Appends the program's observable state as JSON members (,"name":value ...),
 // each with a leading comma, for the headless runner's state lines.
 void STATE_AppendJson(std::string& out);
+// A match as the program's records show it at a presented frame, read only,
+// for a replay's match lines: the pilots' names and how it stands, "first"
+// or "second" once that pilot has shot the other down, "time" once the round
+// clock has run out, empty while neither. Nothing while no match is shown.
+struct STATE_Match {
+  std::string first;
+  std::string second;
+  std::string result;
+};
+std::optional<STATE_Match> STATE_MatchShown();

@@ -10,6 +10,7 @@
 #include "base/keys.h"
 #include "platform/emu/machine.h"
 #include "platform/emu/memory.h"
+#include "platform/emu/replay.h"
 #include "platform/emu/script.h"
 #include "platform/emu/scripted.h"
 #include "platform/host/pace.h"
@@ -26,7 +27,11 @@ class Framed : public KeyBytesTest {
  protected:
   void SetUp() override {
     KeyBytesTest::SetUp();
-    options.scriptLine = [this](const std::string& line) { script += line + "\n"; };
+    writer.text = &script;
+    options.delivered = [this](const EMU_DeliveredKey& key) {
+      EMU_ReplayAddKey(&writer, key.frame, key.down, key.key);
+    };
+    options.stepped = [this](std::uint32_t, std::uint64_t step) { steps.push_back(step); };
     EMU_FramedStart(&options);
   }
   void TearDown() override {
@@ -34,7 +39,9 @@ class Framed : public KeyBytesTest {
     KeyBytesTest::TearDown();
   }
   EMU_FramedOptions options;
+  EMU_ReplayWriter writer;  // the delivered keys as script lines
   std::string script;
+  std::vector<std::uint64_t> steps;
 };
 
 // Keys from the keyboard and a controller wait in the queue and go in, in
@@ -97,8 +104,7 @@ TEST_F(Framed, WithoutAFramedRunKeysGoStraightIn) {
 }
 
 // A step of the real time: what passed since the clock's present moment,
-// the waits not counted twice; a line wherever the step changes, after the
-// frame before it.
+// the waits not counted twice.
 TEST_F(Framed, ARealTimeStepLeavesOutTheWaits) {
   EMU_FramedStep(1, 5000);  // 5 us: 5035 units
   EXPECT_EQ(EMU_ClockNow(), 5035U);
@@ -106,7 +112,7 @@ TEST_F(Framed, ARealTimeStepLeavesOutTheWaits) {
   EMU_FramedStep(2, 1005000 + 2000);
   EXPECT_EQ(EMU_ClockNow(), 5035U + 1007000 + 2014);
   EMU_FramedStep(3, 1007000 + 2000);
-  EXPECT_EQ(script, "0 clock 5035\n1 clock 2014\n");
+  EXPECT_EQ(steps, (std::vector<std::uint64_t>{5035, 2014, 2014}));
 }
 
 TEST(FramedClock, StepPerFrameAtEachPace) {

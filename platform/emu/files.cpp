@@ -50,6 +50,7 @@ std::FILE* Handle(PC_File file) {
 }  // namespace
 
 void EMU_SetReadFallback(const std::string& folder) { readFallback = folder; }
+const std::string& EMU_ReadFallback() { return readFallback; }
 
 std::uint16_t PC_FileOpenRead(const char* name, PC_File* file) {
   std::uint16_t result = Open(name, "rb", file);

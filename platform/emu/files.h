@@ -7,3 +7,5 @@
 // the current folder; creates always go to the current folder. Empty (the
 // start) turns the fallback off.
 void EMU_SetReadFallback(const std::string& folder);
+// The read fallback folder ("" for none).
+const std::string& EMU_ReadFallback();

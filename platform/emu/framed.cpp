@@ -54,10 +54,8 @@ struct Queue {
 };
 Queue queue;
 
-// The program's thread's own: the run's options, and the step its script
-// lines gave last.
+// The program's thread's own: the run's options.
 const EMU_FramedOptions* options = nullptr;
-std::uint64_t scriptStep = 0;
 
 // True when the event was queued; false: no framed run, deliver it now.
 bool Enqueue(const EMU_HostKeyEvent& event) {
@@ -74,9 +72,7 @@ bool Enqueue(const EMU_HostKeyEvent& event) {
 
 void Report(std::uint32_t frame, EMU_KeySource source, EMU_Key key, bool down, bool repeat) {
   if (options == nullptr) return;
-  const EMU_DeliveredKey delivered{frame, source, key, down, repeat};
-  if (options->delivered) options->delivered(delivered);
-  if (options->scriptLine) options->scriptLine(EMU_ScriptLine(delivered));
+  if (options->delivered) options->delivered({frame, source, key, down, repeat});
 }
 
 // Every key the source holds, each hold let go; the breaks that went out
@@ -120,7 +116,6 @@ void EMU_ClockAdvance(std::uint64_t units) { clockUnits += units; }
 
 void EMU_FramedStart(const EMU_FramedOptions* framedOptions) {
   options = framedOptions;
-  scriptStep = 0;
   EMU_ClockReset();
   Anchor(0);
   std::lock_guard guard(queue.lock);
@@ -171,10 +166,6 @@ void EMU_FramedStep(std::uint32_t frame, std::uint64_t realNs) {
   }
   EMU_ClockAdvance(step);
   if (options->stepped) options->stepped(frame, step);
-  if (options->scriptLine && step != scriptStep) {
-    scriptStep = step;
-    options->scriptLine(std::to_string(frame - 1) + " clock " + std::to_string(step));
-  }
 }
 
 std::uint64_t EMU_FramedWait(std::uint64_t time) {
@@ -197,8 +188,4 @@ void EMU_FramedDeliver(std::uint32_t frame) {
     events.swap(queue.events);
   }
   for (const EMU_HostKeyEvent& event : events) Deliver(frame, event);
-}
-
-std::string EMU_ScriptLine(const EMU_DeliveredKey& key) {
-  return std::to_string(key.frame) + (key.down ? " down " : " up ") + EMU_KeyName(key.key);
 }

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
 
 #include "platform/emu/key_sources.h"
 
@@ -41,14 +40,10 @@ struct EMU_FramedOptions {
   // time the frame took, as the host measures it.
   std::uint64_t step = 0;
   // Observers, on the program's thread: every key whose bytes went in, and
-  // every frame's clock step (given right after the step).
+  // every frame's clock step, given right after the step that follows the
+  // written frame (a replay's recorder, platform/emu/recorder.h, writes it).
   std::function<void(const EMU_DeliveredKey&)> delivered;
   std::function<void(std::uint32_t frame, std::uint64_t step)> stepped;
-  // The same as the lines of a runner script, for a record of the run:
-  // "F down KEY" / "F up KEY" for every key that went in (a repeat is a
-  // down again), and "F clock UNITS" wherever the step changes (a clock
-  // event after frame F sets the step of the frames after F).
-  std::function<void(const std::string& line)> scriptLine;
   // Called on the input thread after an event was queued (outside the
   // queue's lock): a program waiting for a key looks again.
   void (*queued)() = nullptr;
@@ -86,6 +81,3 @@ std::uint64_t EMU_FramedWait(std::uint64_t time);
 // events go in as events of the frame last written, and the waits' real
 // time follows the real clock again.
 void EMU_FramedKeyWaitEnded(std::uint32_t frame, std::uint64_t realNs);
-
-// A script line for a delivered key: "F down KEY" or "F up KEY".
-std::string EMU_ScriptLine(const EMU_DeliveredKey& key);

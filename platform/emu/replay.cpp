@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "base/screen.h"
+#include "platform/emu/files.h"
 
 namespace {
 constexpr std::string_view kFormatLine = "# starduel replay ";
@@ -50,8 +51,15 @@ std::optional<std::string> ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::string DataPath(const std::string& folder, std::string_view name) {
-  return folder.empty() ? std::string(name) : folder + "/" + std::string(name);
+// A data file as the program reads it: from the folder, or from the current
+// folder and then, when it is not there, from the read fallback.
+std::optional<std::string> ProgramFile(const std::string& folder, std::string_view name) {
+  if (!folder.empty()) return ReadFile(folder + "/" + std::string(name));
+  auto bytes = ReadFile(std::string(name));
+  if (!bytes && !EMU_ReadFallback().empty()) {
+    bytes = ReadFile(EMU_ReadFallback() + "/" + std::string(name));
+  }
+  return bytes;
 }
 
 void Put(EMU_ReplayWriter* w, const std::string& line) {
@@ -281,7 +289,7 @@ std::string EMU_ReplayProgram() {
 std::vector<EMU_ReplayDataFile> EMU_ReplayHashData(const std::string& folder) {
   std::vector<EMU_ReplayDataFile> data;
   for (const std::string_view name : kReplayDataFiles) {
-    const auto bytes = ReadFile(DataPath(folder, name));
+    const auto bytes = ProgramFile(folder, name);
     data.push_back(
         {std::string(name), bytes ? std::optional(EMU_ReplayHash(*bytes)) : std::nullopt});
   }
@@ -390,7 +398,7 @@ std::optional<EMU_Replay> EMU_ReadReplay(std::string_view text, std::string* err
 bool EMU_ReplayDataMatches(const EMU_ReplayHeader& header, const std::string& folder,
                            std::string* error) {
   for (const EMU_ReplayDataFile& recorded : header.data) {
-    const auto bytes = ReadFile(DataPath(folder, recorded.name));
+    const auto bytes = ProgramFile(folder, recorded.name);
     const std::optional<std::uint64_t> now =
         bytes ? std::optional(EMU_ReplayHash(*bytes)) : std::nullopt;
     if (now == recorded.hash) continue;

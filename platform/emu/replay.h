@@ -67,7 +67,8 @@ struct EMU_Replay {
 
 // The build's own name for itself (git describe, or the project version).
 std::string EMU_ReplayProgram();
-// The hashes of the data files in a folder ("" for the current one).
+// The hashes of the data files in a folder; "": as the program reads them,
+// from the current folder or else from the read fallback (files.h).
 std::vector<EMU_ReplayDataFile> EMU_ReplayHashData(const std::string& folder);
 // A header for a recording that starts now: this program, the data files of
 // the folder, the pace's word and the clock's step.

@@ -12,6 +12,7 @@
 
 #include "pilot/pilot.h"
 #include "platform/emu/memory.h"
+#include "platform/emu/recorder.h"
 #include "platform/headless/run.h"
 #include "platform/host/png.h"
 
@@ -35,8 +36,7 @@ struct Runner {
   EMU_ScriptedRun script;
   Output hashes;
   Output state;
-  Output record;  // the replay being recorded, through writer
-  EMU_ReplayWriter writer;
+  Output record;                 // the replay being recorded, through the recorder
   std::size_t nextCheck = 0;     // of the replay being played
   std::size_t nextRecorded = 0;  // the script's next event for the recording
   bool outputFailed = false;
@@ -124,8 +124,8 @@ void CheckReplay(std::uint32_t frame, const std::string& stateLine) {
 }
 
 void RecordReplay(std::uint32_t frame, const std::string& stateLine) {
-  EMU_ReplayAddFrame(&runner.writer, frame, stateLine, EMU_Display().video.data());
-  if (runner.writer.failed) {
+  EMU_RecordFrame(frame, stateLine, EMU_Display().video.data());
+  if (EMU_RecordFailed()) {
     ReportOutputFailure(runner.record.path, errno);
     OutputFailed();
   }
@@ -148,43 +148,44 @@ void RecordFrame(std::uint32_t frame) {
   if (o.replay != nullptr) CheckReplay(frame, stateLine);
 }
 
-// A recording's keys, whoever sends them (the script, the computer pilots),
-// with the frame after which they came.
-void RecordKey(EMU_Key key, bool down) {
-  EMU_ReplayAddKey(&runner.writer, EMU_FramesWritten(), down, key);
-}
-
 // A recording's other events of the script up to the frame, which are no
-// keys (those come through the key listener as they are sent).
+// keys (the recorder takes those as they are sent, the script's and the
+// computer pilots' alike).
 void RecordScriptEvents(std::uint32_t frame) {
   const std::vector<EMU_ScriptEvent>& events = runner.options->events;
   for (; runner.nextRecorded < events.size() && events[runner.nextRecorded].frame <= frame;
        ++runner.nextRecorded) {
     const EMU_ScriptEvent& e = events[runner.nextRecorded];
     if (e.kind == EMU_ScriptEvent::Kind::Quit || e.kind == EMU_ScriptEvent::Kind::Clock) {
-      EMU_ReplayAddEvent(&runner.writer, e);
+      EMU_RecordEvent(e);
     }
   }
 }
 
 bool StartRecording(const HL_Options& o) {
-  runner.writer.file = runner.record.file.get();
+  EMU_ReplayWriter writer;
+  writer.file = runner.record.file.get();
   const std::uint64_t step =
       o.frameUnits != 0 ? o.frameUnits : std::uint64_t{o.frameMicroseconds} * kUnitsPerMicrosecond;
   // The run is in its data folder by now.
-  EMU_ReplayBegin(&runner.writer, EMU_ReplayNewHeader("", "unlimited", step));
+  EMU_RecordBegin(writer, "unlimited", step);
   RecordScriptEvents(0);
-  if (runner.writer.failed) {
+  if (EMU_RecordFailed()) {
+    EMU_RecordStop();
     ReportOutputFailure(runner.record.path, errno);
     return false;
   }
-  EMU_SetKeyListener(RecordKey);
   return true;
 }
 
+// The end line, unless an output failed: that run's replay reads as cut short.
 void EndRecording() {
-  EMU_ReplayEnd(&runner.writer, EMU_FramesWritten());
-  if (runner.writer.failed) ReportOutputFailure(runner.record.path, errno);
+  if (runner.outputFailed) {
+    EMU_RecordStop();
+    return;
+  }
+  EMU_RecordEnd(EMU_FramesWritten());
+  if (EMU_RecordFailed()) ReportOutputFailure(runner.record.path, errno);
 }
 
 // The status of a replay's run: its end frame reached is a run played
@@ -263,11 +264,10 @@ int HL_Run(const HL_Options& options, const std::function<int()>& program) {
     return kExitOutput;
   }
   const EMU_RunEnd end = EMU_RunProgram(program);
-  EMU_SetKeyListener(nullptr);
   Report(end);
   int status = end.status;
   if (options.replay != nullptr) status = ReplayStatus(status);
-  if (runner.record.file && !runner.outputFailed) EndRecording();
+  if (runner.record.file) EndRecording();
   std::fflush(stdout);
   if (!previousDir.empty() && chdir(previousDir.c_str()) != 0) status = kExitUsage;
   // After a failure the other outputs close unchecked: one failure, one report.

@@ -88,3 +88,12 @@ bool HOST_ParseSpeed(std::string_view text, HOST_PaceMode* mode, std::uint32_t* 
   *rate = value;
   return true;
 }
+
+std::string HOST_SpeedWord(HOST_PaceMode mode, std::uint32_t rate) {
+  switch (mode) {
+    case HOST_PaceMode::Display: return "display";
+    case HOST_PaceMode::Rate: return std::to_string(rate);
+    case HOST_PaceMode::Unlimited: break;
+  }
+  return "unlimited";
+}

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // How fast a host lets the emulated PC present frames (writes of video
@@ -55,3 +56,5 @@ std::uint64_t HOST_PaceStep(HOST_PaceMode mode, std::uint32_t rate);
 // number of frames a second from 1 to 100000. False, with nothing set, for
 // anything else.
 bool HOST_ParseSpeed(std::string_view text, HOST_PaceMode* mode, std::uint32_t* rate);
+// The speed's word as HOST_ParseSpeed reads it, a replay's pace line.
+std::string HOST_SpeedWord(HOST_PaceMode mode, std::uint32_t rate);

@@ -53,24 +53,6 @@ std::optional<fs::path> FindData(std::string* error) {
   return std::nullopt;
 }
 
-// $XDG_DATA_HOME/starduel, or ~/.local/share/starduel when XDG_DATA_HOME is
-// unset or not absolute (as the base directory rules say to treat it).
-std::optional<fs::path> UserFolder(std::string* error) {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') {
-    return fs::path(xdg) / "starduel";
-  }
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || home[0] != '/') {
-    const passwd* user = getpwuid(getuid());
-    home = user != nullptr ? user->pw_dir : nullptr;
-  }
-  if (home == nullptr || home[0] != '/') {
-    *error = "no home folder to keep the game's files in; give a folder with --data DIR";
-    return std::nullopt;
-  }
-  return fs::path(home) / ".local" / "share" / "starduel";
-}
-
 bool Enter(const fs::path& folder, std::string* error) {
   if (chdir(folder.c_str()) == 0) return true;
   *error = "cannot enter the folder " + folder.string() + ": " + std::strerror(errno);
@@ -86,7 +68,7 @@ bool WINDOW_EnterFolder(const WINDOW_Options& options, std::string* error) {
   }
   const std::optional<fs::path> data = FindData(error);
   if (!data) return false;
-  const std::optional<fs::path> user = UserFolder(error);
+  const std::optional<fs::path> user = WINDOW_UserFolder(error);
   if (!user) return false;
   std::error_code made;
   fs::create_directories(*user, made);
@@ -97,4 +79,22 @@ bool WINDOW_EnterFolder(const WINDOW_Options& options, std::string* error) {
   if (!Enter(*user, error)) return false;
   EMU_SetReadFallback(data->string());
   return true;
+}
+
+// $XDG_DATA_HOME/starduel, or ~/.local/share/starduel when XDG_DATA_HOME is
+// unset or not absolute (as the base directory rules say to treat it).
+std::optional<fs::path> WINDOW_UserFolder(std::string* error) {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') {
+    return fs::path(xdg) / "starduel";
+  }
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/') {
+    const passwd* user = getpwuid(getuid());
+    home = user != nullptr ? user->pw_dir : nullptr;
+  }
+  if (home == nullptr || home[0] != '/') {
+    *error = "no home folder to keep the game's files in; give a folder with --data DIR";
+    return std::nullopt;
+  }
+  return fs::path(home) / ".local" / "share" / "starduel";
 }

@@ -26,6 +26,7 @@
 #include "platform/emu/keyboard.h"
 #include "platform/emu/machine.h"
 #include "platform/emu/memory.h"
+#include "platform/emu/recorder.h"
 #include "platform/emu/scripted.h"
 #include "platform/host/pads.h"
 #include "platform/sdl/window.h"
@@ -83,8 +84,8 @@ struct Bridge {
 Bridge bridge;
 
 // The program thread's own: its display pace, the run's framed options,
-// whether the host's request to end has gone in, and the record files
-// (whether writing one failed).
+// whether the host's request to end has gone in, and the state record
+// (whether writing it failed).
 struct Program {
   HOST_Pace pace;
   EMU_FramedOptions framed;
@@ -98,7 +99,6 @@ struct CloseFile {
 };
 using File = std::unique_ptr<std::FILE, CloseFile>;
 File stateRecord;
-File eventsRecord;
 
 void WriteRecordLine(const File& file, const std::string& line) {
   if (!file) return;
@@ -221,16 +221,22 @@ void TakeQuit(std::uint32_t frame) {
     if (!bridge.quit) return;
   }
   program.quit = true;
-  WriteRecordLine(eventsRecord, std::to_string(frame) + " quit");
+  EMU_RecordEvent({frame, EMU_ScriptEvent::Kind::Quit});
 }
 
 // At the frame's own time its state line, as the runner takes it; then the
 // frame waits for the pace on the real clock and goes to the main thread,
-// the clock moves on by the pace's step, the computer pilots look at the
-// frame and hold their keys for the next one, and the host's queued events
-// follow them, in the runner's order.
+// the clock moves on by the pace's step, the replay takes the step and the
+// frame's checks (after the frame is shown, so that its writes do not hold
+// the frame back), the computer pilots look at the frame and hold their
+// keys for the next one, and the host's queued events follow them, in the
+// runner's order.
 void FrameWritten(std::uint32_t frame) {
-  WriteRecordLine(stateRecord, EMU_StateLine(frame, EMU_Ticks(), EMU_Display().mode));
+  std::string stateLine;
+  if (stateRecord || EMU_Recording()) {
+    stateLine = EMU_StateLine(frame, EMU_Ticks(), EMU_Display().mode);
+  }
+  WriteRecordLine(stateRecord, stateLine);
   const std::uint64_t written = RealNow();
   const std::uint64_t due = HOST_PaceFrame(&program.pace, written);
   if (due > written) RealSleepUntil(due);
@@ -238,6 +244,7 @@ void FrameWritten(std::uint32_t frame) {
   WINDOW_NoteFrame();
   Publish();
   EMU_FramedStep(frame, RealNow());
+  EMU_RecordFrame(frame, stateLine, EMU_Display().video.data());
   PILOT_Frame();
   EMU_FramedDeliver(frame);
   TakeQuit(frame);
@@ -260,9 +267,6 @@ bool WaitForKey() {
 
 bool QuitAsked() { return program.quit; }
 
-// A test's record of what went into the PC, as a runner script.
-void RecordScriptLine(const std::string& line) { WriteRecordLine(eventsRecord, line); }
-
 void WriteConsole(const char* text, std::size_t length) {
   std::fwrite(text, 1, length, stdout);
   std::fflush(stdout);
@@ -283,14 +287,11 @@ void Ended(bool exitCalled) {
 // ---- the main thread's side ---------------------------------------------------
 
 bool WINDOW_OpenRecords(const WINDOW_Options& options, std::string* error) {
-  const auto open = [error](const std::string& path, File* file) {
-    if (path.empty()) return true;
-    file->reset(std::fopen(path.c_str(), "w"));
-    if (*file) return true;
-    *error = "cannot write " + path;
-    return false;
-  };
-  return open(options.stateRecord, &stateRecord) && open(options.eventsRecord, &eventsRecord);
+  if (options.stateRecord.empty()) return true;
+  stateRecord.reset(std::fopen(options.stateRecord.c_str(), "w"));
+  if (stateRecord) return true;
+  *error = "cannot write " + options.stateRecord;
+  return false;
 }
 
 void WINDOW_StartMachine(std::uint32_t wakeEvent, const WINDOW_Options& options) {
@@ -300,7 +301,7 @@ void WINDOW_StartMachine(std::uint32_t wakeEvent, const WINDOW_Options& options)
   program.pace.rate = options.rate;
   program.framed.step = HOST_PaceStep(options.pace, options.rate);
   program.framed.queued = WakeForKey;
-  if (eventsRecord) program.framed.scriptLine = RecordScriptLine;
+  program.framed.stepped = EMU_RecordStep;
   const EMU_Host host{.unitsPerSecond = kUnitsPerSecond,
                       .now = EMU_ClockNow,
                       .sleepUntil = SleepUntil,
@@ -316,6 +317,11 @@ void WINDOW_StartMachine(std::uint32_t wakeEvent, const WINDOW_Options& options)
   PILOT_Start(options.pilots);
   HOST_ResetPads();
   EMU_SetKeyStrokeNotifier(WakeForKey);
+  if (std::FILE* replay = WINDOW_ReplayFile(); replay != nullptr) {
+    EMU_ReplayWriter writer;
+    writer.file = replay;
+    EMU_RecordBegin(writer, HOST_SpeedWord(options.pace, options.rate), program.framed.step);
+  }
   bridge.start = Clock::now();
   WINDOW_StartFrameTimes();
   Publish();
@@ -328,9 +334,10 @@ int WINDOW_RunProgram() {
   }
   std::fflush(stdout);
   WINDOW_WriteFrameTimes();
+  EMU_RecordEnd(EMU_FramesWritten());
+  WINDOW_CloseReplay(EMU_RecordFailed());
   EMU_FramedEnd();
   CloseRecord(&stateRecord);
-  CloseRecord(&eventsRecord);
   int status = end.status;
   if (program.recordFailed) {
     std::fprintf(stderr, "starduel: a record file could not be written whole\n");

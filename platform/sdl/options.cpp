@@ -13,8 +13,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: starduel [--data DIR] [--speed display|unlimited|N] [--fullscreen]\n"
     "                [--no-grab] [--computer 1|2|both] [--level N|N,M]\n"
-    "                [--pilot-seed N] [--state-record FILE] [--events-record FILE]\n"
-    "                [--help]\n"
+    "                [--pilot-seed N] [--record FILE | --no-record]\n"
+    "                [--state-record FILE] [--help]\n"
     "       starduel --replay FILE [--data DIR] [--fullscreen] [--playback-log FILE]\n"
     "\n"
     "Starts the game in a window. It runs in the user's folder\n"
@@ -39,14 +39,19 @@ constexpr const char* kUsage =
     "  --pilot-seed N     the computer's own random choices; without it one is\n"
     "                     drawn and printed at the start, so that a run can be\n"
     "                     played again\n"
+    "  --record FILE      records the run as a replay into FILE, a new file (one\n"
+    "                     that exists is refused), instead of the replays folder\n"
+    "  --no-record        records nothing\n"
     "  --replay FILE      plays the replay FILE in the window instead of the game\n"
     "                     (its data files must be the ones it was recorded with)\n"
     "  --help             shows this text\n"
     "\n"
+    "Every run is recorded as a replay from start to exit, into a new file named by\n"
+    "the date and time it began in $XDG_DATA_HOME/starduel/replays, where the\n"
+    "newest 100 are kept; starduel-headless --script FILE plays one again.\n"
+    "\n"
     "Test options, for comparing a window run with the runner's:\n"
     "  --state-record FILE  a state line per presented frame, as the runner's --state\n"
-    "  --events-record FILE the keys that went into the PC and each frame's clock step,\n"
-    "                     as a runner script\n"
     "  --playback-log FILE  with --replay: each frame shown, its picture's hash, and\n"
     "                     how long each jump took\n"
     "\n"
@@ -94,7 +99,7 @@ struct FileOption {
 };
 constexpr std::array<FileOption, 4> kFileOptions = {{
     {"--state-record", &WINDOW_Options::stateRecord},
-    {"--events-record", &WINDOW_Options::eventsRecord},
+    {"--record", &WINDOW_Options::recordFile},
     {"--replay", &WINDOW_Options::replay},
     {"--playback-log", &WINDOW_Options::playbackLog},
 }};
@@ -141,11 +146,16 @@ std::optional<int> WINDOW_ParseOptions(int argc, const char* const* argv, WINDOW
     } else if (const auto seed = ValueOf(arg, "--pilot-seed", argc, argv, &i)) {
       if (!Takes(PILOT_ParseSeed, *seed, &options->pilots)) return BadValue("--pilot-seed", *seed);
       options->pilotSeedGiven = true;
+    } else if (arg == "--no-record") {
+      options->record = false;
     } else if (const std::optional<bool> taken = TakeFile(arg, argc, argv, &i, options)) {
       if (!*taken) return Refuse(arg.substr(0, arg.find('=')) + " needs a file");
     } else {
       return Refuse("unknown option " + arg);
     }
+  }
+  if (!options->record && !options->recordFile.empty()) {
+    return Refuse("--record and --no-record exclude each other");
   }
   return std::nullopt;
 }

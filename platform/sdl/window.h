@@ -10,6 +10,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -34,8 +36,9 @@ struct WINDOW_Options {
   bool grab = true;             // grab the keyboard during a match
   PILOT_Options pilots;         // --computer, --level, --pilot-seed
   bool pilotSeedGiven = false;  // else the pilots' seed is drawn at start
+  bool record = true;           // --no-record: no replay of the run
+  std::string recordFile;       // --record: the replay's file, else one in the replays folder
   std::string stateRecord;      // --state-record: a state line per frame, for tests
-  std::string eventsRecord;     // --events-record: the delivered keys as a runner script
   std::string replay;           // --replay: plays this replay instead of the game
   std::string playbackLog;      // --playback-log: each frame a playback shows, for tests
 };
@@ -49,6 +52,26 @@ std::optional<int> WINDOW_ParseOptions(int argc, const char* const* argv, WINDOW
 // the data files found beside the program as fallback. On failure says why
 // in error; the program must not start then.
 bool WINDOW_EnterFolder(const WINDOW_Options& options, std::string* error);
+
+// $XDG_DATA_HOME/starduel, or ~/.local/share/starduel; nothing, with the
+// reason, when there is no home folder.
+std::optional<std::filesystem::path> WINDOW_UserFolder(std::string* error);
+
+// ---- the run's replay (replay_file.cpp) ------------------------------------
+// Takes --record's file as a path from the folder the program started in;
+// one that exists is refused: returns the usage status, 2.
+std::optional<int> WINDOW_CheckReplayFile(WINDOW_Options* options);
+// Opens the file the run is recorded into, unless --no-record: --record's
+// file, made new, or a new file in the replays folder of the user's folder,
+// named by the local date and time, of which the newest 100 are kept. A
+// file that cannot be made is said on standard error in one line, and the
+// run goes on without a replay.
+void WINDOW_OpenReplay(const WINDOW_Options& options);
+// The open replay file, or null.
+std::FILE* WINDOW_ReplayFile();
+// Closes it; says on standard error when it was not written whole (failed:
+// a write of the recording failed).
+void WINDOW_CloseReplay(bool failed);
 
 // What the display shows: a copy of the emulated PC's video state.
 struct WINDOW_Display {

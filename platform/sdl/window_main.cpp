@@ -367,6 +367,7 @@ int WINDOW_Main(int argc, char** argv) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     return WINDOW_PlaybackMain(host.options);
   }
+  if (const std::optional<int> refused = WINDOW_CheckReplayFile(&host.options)) return *refused;
   if (std::string recordError; !WINDOW_OpenRecords(host.options, &recordError)) {
     std::fprintf(stderr, "starduel: %s\n", recordError.c_str());
     return 1;
@@ -396,6 +397,7 @@ int WINDOW_Main(int argc, char** argv) {
     return 1;
   }
   AnnouncePilots(&host.options);
+  WINDOW_OpenReplay(host.options);
   WINDOW_StartMachine(host.wakeEvent, host.options);
   std::atexit(LeaveAtOnceWhileRunning);
   int status = 1;

@@ -49,8 +49,8 @@ mergeInto(LibraryManager.library, {
     if (Module.onStateLine) Module.onStateLine(UTF8ToString(line, length));
   },
 
-  WEB_RecordEvent: function (line, length) {
-    if (Module.onEventLine) Module.onEventLine(UTF8ToString(line, length));
+  WEB_ReplayReady: function (why) {
+    if (Module.onReplay) Module.onReplay(why);
   },
 
   WEB_Pilots: function (json, length) {

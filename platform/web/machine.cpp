@@ -19,6 +19,7 @@
 
 #include "platform/emu/framed.h"
 #include "platform/emu/key_sources.h"
+#include "platform/emu/recorder.h"
 #include "platform/host/argb.h"
 #include "platform/host/pads.h"
 #include "platform/host/pause_mark.h"
@@ -58,6 +59,12 @@ std::array<std::uint32_t, kScreenBytes> argbPicture{};
 std::array<std::uint8_t, kScreenBytes * 4> picture{};
 std::uint32_t pictureSerial = ~0U;  // the serial the picture was made for
 std::string stateLine;
+std::string replayText;  // the run's replay as it is recorded
+
+// The most of a replay the page's memory keeps: over six hours of a busy
+// match at the display's pace, a few minutes at speed=unlimited. A longer
+// run's replay ends there, and plays as the run up to that frame.
+constexpr std::size_t kMostReplayBytes = std::size_t{64} << 20U;
 
 void Changed() { ++machine.serial; }
 
@@ -162,16 +169,27 @@ void RecordState(std::uint32_t frame) {
   WEB_RecordState(line.data(), line.size());
 }
 
+void RecordReplayFrame(std::uint32_t frame, const std::string& line) {
+  if (EMU_RecordFrame(frame, line, EMU_Display().video.data())) WEB_ReplayReady(kReplayMatch);
+  if (EMU_Recording() && replayText.size() >= kMostReplayBytes) {
+    EMU_RecordEnd(frame);
+    WEB_ReplayReady(kReplayFull);
+  }
+}
+
 // As in the window: the state line at the frame's own time, the pace on
-// the page's clock, then the clock's step, the computer pilots' keys and
-// the page's queued ones.
+// the page's clock, then the clock's step, the replay's checks, the
+// computer pilots' keys and the page's queued ones. A match that ends is
+// the page's to store and offer.
 void FrameWritten(std::uint32_t frame) {
-  if (machine.options.record) RecordState(frame);
+  const std::string line = EMU_StateLine(frame, EMU_Ticks(), EMU_Display().mode);
+  if (machine.options.record) WEB_RecordState(line.data(), line.size());
   const std::uint64_t written = NanosecondsSinceStart();
   const std::uint64_t due = HOST_PaceFrame(&machine.pace, written);
   if (due > written) RealSleepUntil(due);
   Changed();
   EMU_FramedStep(frame, NanosecondsSinceStart());
+  RecordReplayFrame(frame, line);
   PILOT_Frame();
   EMU_FramedDeliver(frame);
   WaitWhileStill();
@@ -186,15 +204,21 @@ bool WaitForKey() {
   return true;
 }
 
-// A recorded run's script: the keys that went in, and the clock's steps.
-void RecordScriptLine(const std::string& line) { WEB_RecordEvent(line.data(), line.size()); }
-
 // A scripted run's frame: its state line for the page, which goes on
 // drawing meanwhile.
 void RecordScripted(std::uint32_t frame) {
   Changed();
   RecordState(frame);
   KeepPageResponsive();
+}
+
+// A run on the page's keys is recorded into the program's memory, for the
+// page to keep and offer after each match and at the end.
+void StartReplay(const WEB_Options& options) {
+  replayText.clear();
+  EMU_ReplayWriter writer;
+  writer.text = &replayText;
+  EMU_RecordBegin(writer, HOST_SpeedWord(options.pace, options.rate), machine.framed.step);
 }
 
 EMU_Host HostOf(const WEB_Options& options) {
@@ -229,8 +253,9 @@ EMU_RunEnd WEB_RunProgram(const WEB_Options& options) {
   EMU_PowerOn(HostOf(options), options.memory);
   if (!options.scripted) {
     machine.framed.step = HOST_PaceStep(options.pace, options.rate);
-    if (options.record) machine.framed.scriptLine = RecordScriptLine;
+    machine.framed.stepped = EMU_RecordStep;
     EMU_FramedStart(&machine.framed);
+    StartReplay(options);
   }
   PILOT_Start(options.pilots);
   WEB_ResetPads();
@@ -240,6 +265,10 @@ EMU_RunEnd WEB_RunProgram(const WEB_Options& options) {
   machine.away = away;
   FollowStill();
   EMU_RunEnd end = EMU_RunProgram();
+  if (EMU_Recording()) {
+    EMU_RecordEnd(EMU_FramesWritten());
+    WEB_ReplayReady(kReplayEnded);
+  }
   EMU_FramedEnd();
   // The run's pause ends with it.
   machine.paused = machine.pauseKey = machine.still = false;
@@ -286,6 +315,8 @@ const std::uint8_t* WEB_TakePicture() {
 }
 
 std::uint32_t WEB_PictureSerial() { return machine.serial; }
+const char* WEB_ReplayText() { return replayText.c_str(); }
+std::uint32_t WEB_ReplayLength() { return static_cast<std::uint32_t>(replayText.size()); }
 std::uint32_t WEB_FramesPresented() { return EMU_FramesWritten(); }
 int WEB_InMatch() { return EMU_BiosOwnsKeyboard() ? 0 : 1; }
 void WEB_PageHidden(int hidden) { WEB_SetHidden(hidden != 0); }

@@ -51,7 +51,9 @@
 
   const starduel = {
     stateLines: [], // a scripted or recorded (record=1) run's state line of every frame
-    eventLines: [], // a recorded run's keys and clock steps, as a runner script
+    // The run's replay as the page keeps it: its file name, and once it has
+    // been offered, a promise of whether the browser's storage took it.
+    replay: { name: null, stored: null, storedText: readStoredReplay },
     console: '',
     get ended() { return state.ended; },
     get failed() { return state.failed; },
@@ -557,7 +559,7 @@
     onConsole: appendConsole,
     onPilots: showPilots,
     onStateLine: (line) => starduel.stateLines.push(line),
-    onEventLine: (line) => starduel.eventLines.push(line),
+    onReplay: offerReplay,
     onEnded,
     print: (text) => appendConsole(text + '\n'),
     printErr: (text) => console.warn(text),
@@ -576,12 +578,108 @@
     // Called just before the program starts.
     onRuntimeInitialized: () => {
       state.running = true;
+      starduel.replay.name = replayName(new Date());
       status.textContent = '';
       Module._WEB_PageHidden(document.hidden ? 1 : 0);
       Module._WEB_PageFocused(state.away ? 0 : 1);
       requestAnimationFrame(animationFrame);
     },
   };
+
+  // ---- the run's replay --------------------------------------------------------
+  // A run on the page's keys is recorded in the program's memory
+  // (platform/web/machine.cpp). After each match and at the run's end the
+  // page keeps the replay in the browser's storage (IndexedDB, which holds
+  // far more than a long run: a busy match records 175 KB a minute) as the
+  // last run, and offers it as a download named as the window names its
+  // replays. A replay the storage refuses (full, or storage turned off) is
+  // still offered from memory, and the page says it was not kept.
+
+  const kReplayStore = 'replays';
+  const replayLink = document.getElementById('replay-download');
+  const replayNote = document.getElementById('replay-note');
+
+  // The local date and time the run began: 2026-12-25_23-41-07.replay.
+  function replayName(date) {
+    const two = (n) => String(n).padStart(2, '0');
+    return `${date.getFullYear()}-${two(date.getMonth() + 1)}-${two(date.getDate())}_` +
+      `${two(date.getHours())}-${two(date.getMinutes())}-${two(date.getSeconds())}.replay`;
+  }
+
+  function openReplayStore() {
+    return new Promise((resolve, reject) => {
+      const request = indexedDB.open('starduel', 1);
+      request.onupgradeneeded = () => request.result.createObjectStore(kReplayStore);
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+  }
+
+  // One request on the store, in a transaction that must complete.
+  async function onReplayStore(mode, use) {
+    const db = await openReplayStore();
+    try {
+      return await new Promise((resolve, reject) => {
+        const transaction = db.transaction(kReplayStore, mode);
+        const request = use(transaction.objectStore(kReplayStore));
+        transaction.oncomplete = () => resolve(request.result);
+        transaction.onerror = () => reject(transaction.error);
+        transaction.onabort = () => reject(transaction.error);
+      });
+    } finally {
+      db.close();
+    }
+  }
+
+  // The last run's replay as kept, { name, text }, or undefined.
+  function readStoredReplay() {
+    return onReplayStore('readonly', (store) => store.get('last'));
+  }
+
+  async function storeReplay(name, text, full) {
+    try {
+      await onReplayStore('readwrite', (store) => store.put({ name, text }, 'last'));
+      replayNote.textContent = full
+        ? 'The replay has reached the most the page keeps (64 MB): the rest of this run is not recorded.'
+        : '';
+      return true;
+    } catch (error) {
+      replayNote.textContent = 'The browser did not keep this replay (' +
+        (error && error.name ? error.name : 'no storage') + '): download it before you leave the page.';
+      return false;
+    }
+  }
+
+  const kReplayFull = 2; // platform/web/web.h: the replay reached the most the page keeps
+
+  function showReplayLink(name, text) {
+    if (replayLink.href.startsWith('blob:')) URL.revokeObjectURL(replayLink.href);
+    replayLink.href = URL.createObjectURL(new Blob([text], { type: 'text/plain' }));
+    replayLink.download = name;
+    document.getElementById('replay').hidden = false;
+  }
+
+  // After a match, at the run's end, or when it is full: the replay so far.
+  function offerReplay(why) {
+    const text = Module.UTF8ToString(Module._WEB_ReplayText(), Module._WEB_ReplayLength());
+    const name = starduel.replay.name;
+    showReplayLink(name, text);
+    // One store after the other, so that the last one kept is the newest.
+    const before = starduel.replay.stored || Promise.resolve();
+    starduel.replay.stored = before.then(() => storeReplay(name, text, why === kReplayFull));
+  }
+
+  // The replay an earlier visit kept is offered until this run has one.
+  async function offerKeptReplay() {
+    try {
+      const last = await readStoredReplay();
+      if (!last || starduel.replay.stored !== null) return;
+      showReplayLink(last.name, last.text);
+      replayNote.textContent = 'of the last run, kept by the browser';
+    } catch (error) {
+      // No storage in this browser: nothing was kept.
+    }
+  }
 
   // ---- loading ---------------------------------------------------------------
 
@@ -718,6 +816,7 @@
     await loadScript('starduel.js', stopped);
   }
 
+  offerKeptReplay();
   load().catch((e) => {
     if (!(e instanceof LoadFailure)) console.error(e);
     showFailure(e instanceof LoadFailure ? e.message : 'The game could not be loaded. Reload the page to try again.');

@@ -41,9 +41,10 @@ void WEB_Console(const char* text, std::size_t length);
 // The state line of the frame just presented (no line end): a scripted
 // run's, or a recorded run's.
 void WEB_RecordState(const char* line, std::size_t length);
-// A recorded run's line of its runner script (no line end): a key that went
-// in, or the clock's step.
-void WEB_RecordEvent(const char* line, std::size_t length);
+// The run's replay (WEB_ReplayText) has a new match line, its end line, or
+// its end line early, as it has reached the most the page keeps: the page
+// keeps it and offers it as a download.
+void WEB_ReplayReady(int why);
 // The program has ended with the status: 2 when the page's address has a bad
 // value of one of its options, as the runner's usage error.
 void WEB_Ended(int status);
@@ -51,6 +52,10 @@ void WEB_Ended(int status);
 // show: JSON, {"flies":[false,true],"level":[2,3],"seed":"123"}.
 void WEB_Pilots(const char* json, std::size_t length);
 }
+
+constexpr int kReplayMatch = 0;
+constexpr int kReplayEnded = 1;
+constexpr int kReplayFull = 2;
 
 // ---- options from the page's address ------------------------------------------
 struct WEB_Options {
@@ -64,8 +69,8 @@ struct WEB_Options {
   // The computer pilots: "computer=1|2|both", "level=N" or "level=N,M",
   // "seed=N" (the page's script adds a seed of its own when none is given).
   PILOT_Options pilots;
-  // "record=1": a run on the page's keys records its state lines and, as a
-  // runner script, the keys that went in and the clock's steps, for tests.
+  // "record=1": a run on the page's keys hands the page its state lines,
+  // for tests (every such run records its replay).
   bool record = false;
 };
 // Parses the query of the page's address ("speed=unlimited",
@@ -126,6 +131,10 @@ const char* WEB_StateLine();
 // registers; WEB_PictureSerial changes whenever that picture changes.
 const std::uint8_t* WEB_TakePicture();
 std::uint32_t WEB_PictureSerial();
+// The replay of a run on the page's keys, as recorded so far: the whole
+// run once it has ended.
+const char* WEB_ReplayText();
+std::uint32_t WEB_ReplayLength();
 std::uint32_t WEB_FramesPresented();
 // 1 while a match runs (the program's keyboard routine is installed).
 int WEB_InMatch();

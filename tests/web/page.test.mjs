@@ -281,9 +281,11 @@ test('a quick match played with both pilots\' keys to a ship destroyed, then Esc
   await page.close();
 });
 
-// A run on the page's own keys, played again by the runner from the page's
-// record of the keys that went in: the same state line for every frame.
-test('a run on real keys, recorded, replays in the runner frame for frame', kLimit, async () => {
+// A run on the page's own keys: the replay the page keeps in the browser's
+// storage plays clean in the runner, every frame's state checked, and names
+// the match played; the page offers it as a download by the window's name,
+// and again when it is loaded anew.
+test('a run on real keys is kept as a replay that plays clean in the runner', kLimit, async () => {
   const page = await open('?record=1');
   const start = await startQuickMatch(page);
   await page.keyboard.down('ArrowDown');
@@ -295,21 +297,34 @@ test('a run on real keys, recorded, replays in the runner frame for frame', kLim
   await page.keyboard.up('KeyD');
   await page.keyboard.press('Escape', { delay: 60 });
   const menu = await until(page, 'the title menu again', (s) => s.kbdInstalled === 0 && s.menuItems.length > 0);
+  await page.waitForFunction(() => starduel.replay.stored !== null);
+  assert.equal(await page.isVisible('#replay-download'), true, 'offered after the match');
   for (let i = 0; i < menu.menuItems.indexOf('EXIT'); i++) {
     await page.keyboard.press('ArrowDown', { delay: 40 });
     await page.waitForTimeout(80);
   }
   await page.keyboard.press('Enter', { delay: 40 });
   await page.waitForFunction(() => starduel.ended !== null);
-  const lines = await page.evaluate(() => starduel.stateLines);
-  const events = await page.evaluate(() => starduel.eventLines);
-  assert.ok(events.some((e) => / down RCtrl$/.test(e)), 'the held keys are in the record');
-  const dir = runRunner('recorded', events.join('\n') + '\n',
-    ['--frame-units', '14368000', '--state', 'recorded.state']);
-  const expected = readFileSync(join(dir, '..', 'recorded.state'), 'utf8').trimEnd().split('\n');
-  assert.ok(lines.length > 100, `${lines.length} frames recorded`);
-  assert.equal(lines.length, expected.length, 'frames');
-  for (let i = 0; i < lines.length; i++) assert.equal(lines[i], expected[i], `frame ${i + 1}`);
+  const kept = await page.evaluate(async () => {
+    const stored = await starduel.replay.stored;
+    return { stored, last: await starduel.replay.storedText(), name: starduel.replay.name };
+  });
+  assert.equal(kept.stored, true, 'the browser kept the replay');
+  assert.equal(kept.last.name, kept.name);
+  assert.match(kept.name, /^\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.replay$/);
+  assert.equal(await page.getAttribute('#replay-download', 'download'), kept.name);
+  const text = kept.last.text;
+  assert.match(text, /\n# end \d+\n$/, 'the run to its end');
+  assert.match(text, /\n\d+ down RCtrl\n/, 'the held keys are in the replay');
+  assert.match(text, /\n# match \d+ "[A-Z ]+" "[A-Z ]+" left\n/, 'the match, left with Esc');
+  const file = join(work, 'kept.replay');
+  writeFileSync(file, text);
+  // Status 0: played to its end frame with every check the same.
+  execFileSync(headless, ['--data', data, '--script', file], { cwd: work, stdio: 'pipe' });
+  // The page loaded again offers the kept replay until its own run has one.
+  await page.reload();
+  await page.waitForFunction(() => !document.getElementById('replay').hidden);
+  assert.equal(await page.getAttribute('#replay-download', 'download'), kept.name);
   assert.deepEqual(page.errors, []);
   await page.close();
 });

@@ -11,6 +11,7 @@ game_dir=""     # the folder of the last game started: its output in .out and .e
 helper_pids=()  # the names of variables holding other processes to end on exit
 frame_times=""  # when set, the file the game records its frame times in
 with_data=1     # start_game runs the game with --data in its folder
+game_data_home=""  # the game's XDG_DATA_HOME (its replays go there); empty: $work/xdg
 
 # start_work PREFIX: a fresh temporary folder in work, removed on exit.
 start_work() {
@@ -57,6 +58,7 @@ start_game() {
   (
     cd "$dir" || exit 1
     [ -z "$frame_times" ] || export STARDUEL_FRAME_TIMES="$frame_times"
+    export XDG_DATA_HOME="${game_data_home:-$work/xdg}"
     exec "$STARDUEL" "$@" >"$dir.out" 2>"$dir.err"
   ) &
   game_pid=$!

@@ -6,9 +6,9 @@
 # The installed game (its data files in DATA_DIR) started from a folder of no
 # concern to it under a virtual X server, with the user's folder in
 # XDG_DATA_HOME: the title menu as the headless runner shows it from
-# DATA_DIR, F12's screenshot and SHIPS.LOG in the user's folder, nothing
-# written into the folder it was started from nor into DATA_DIR. The run
-# must end with exit 0 and a complete SHIPS.LOG.
+# DATA_DIR, F12's screenshot, SHIPS.LOG and the run's replay in the user's
+# folder, nothing written into the folder it was started from nor into
+# DATA_DIR. The run must end with exit 0 and a complete SHIPS.LOG.
 #
 # Exit status 0 passed, 1 failed, 77 skipped (a tool is missing).
 set -u
@@ -23,7 +23,7 @@ test_installed() {
   mkdir -p "$user" "$elsewhere"
   before=$(ls -lR --time-style=+%s.%N "$DATA")
   with_data=""
-  export XDG_DATA_HOME=$user
+  game_data_home=$user
   start_game "$elsewhere"
   wait_window
   wait_for installed-title "the installed game's title menu" shows "$ref_title"
@@ -32,8 +32,10 @@ test_installed() {
   kill -s TERM "$game_pid"
   wait_game
   expect_clean_end "$elsewhere" "the installed game, SIGTERM at the title menu" 1 "$user/starduel"
-  made=$(ls -A "$user/starduel" | paste -s -d ' ')
-  [ "$made" = "SHIPS.LOG $shot_name" ] || fail "the user's folder holds '$made'"
+  made=$(ls -A "$user/starduel" | LC_ALL=C sort | paste -s -d ' ')
+  [ "$made" = "$(printf '%s\n' SHIPS.LOG replays "$shot_name" | LC_ALL=C sort | paste -s -d ' ')" ] ||
+    fail "the user's folder holds '$made'"
+  ls "$user/starduel/replays/"*.replay >/dev/null 2>&1 || fail "the run left no replay"
   [ -z "$(ls -A "$elsewhere")" ] ||
     fail "the game wrote into the folder it was started from: $(ls -A "$elsewhere")"
   after=$(ls -lR --time-style=+%s.%N "$DATA")

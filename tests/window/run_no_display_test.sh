@@ -71,7 +71,7 @@ test_help() {
   usage_line=$(head -n 1 "$dir.out")
   [[ "$usage_line" == "usage: starduel "* ]] || fail "--help: the first line is not the usage: $usage_line"
   for option in "--data DIR" "--speed display" "--speed unlimited" "--speed N" --fullscreen \
-    --no-grab "--computer WHO" "--level N" --pilot-seed --help; do
+    --no-grab "--computer WHO" "--level N" --pilot-seed "--record FILE" --no-record --help; do
     grep -qF -- "$option" "$dir.out" || fail "--help does not list $option"
   done
   [ ! -e "$dir/SHIPS.LOG" ] || fail "--help: the game started"
@@ -105,6 +105,9 @@ test_bad_options() {
     "--pilot-seed -1|starduel: bad value for --pilot-seed: -1"
     "--pilot-seed 18446744073709551616|starduel: bad value for --pilot-seed: 18446744073709551616"
     "--computer 2 --pilot-seed|starduel: --pilot-seed needs a value"
+    "--record|starduel: --record needs a file"
+    "--record=|starduel: --record needs a file"
+    "--no-record --record x.replay|starduel: --record and --no-record exclude each other"
   )
   local entry args expected first second dir i=0
   for entry in "${cases[@]}"; do
