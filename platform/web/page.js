@@ -324,8 +324,6 @@
     PageUp: 'previous-match', KeyP: 'previous-match',
     Home: 'start', End: 'end',
   };
-  // The last recorded run, as the page's recording keeps it.
-  const kLastRunKey = 'starduel.lastRun';
   // More than hours of play: a file this large is no replay of this game,
   // and is not read into the page at all.
   const kMostReplayBytes = 64 * 1024 * 1024;
@@ -393,16 +391,18 @@
     openReplay(bytes, from);
   }
 
-  function lastRun() {
+  // The last run the page recorded, as its recording keeps it (below), or
+  // nothing where the browser keeps no storage for the page.
+  async function lastRun() {
     try {
-      return window.localStorage.getItem(kLastRunKey);
+      return await readStoredReplay();
     } catch {
-      return null; // storage the browser keeps from the page
+      return undefined;
     }
   }
 
-  function followLastRun() {
-    replayLast.hidden = !lastRun();
+  async function followLastRun() {
+    replayLast.hidden = !(await lastRun());
   }
 
   function playbackAct(action) {
@@ -468,13 +468,10 @@
     e.currentTarget.blur();
     replayFile.click();
   });
-  replayLast.addEventListener('click', (e) => {
+  replayLast.addEventListener('click', async (e) => {
     e.currentTarget.blur();
-    const text = lastRun();
-    if (text) openReplay(new TextEncoder().encode(text), 'The last recorded run');
-  });
-  window.addEventListener('storage', (e) => {
-    if (e.key === kLastRunKey || e.key === null) followLastRun();
+    const last = await lastRun();
+    if (last) openReplay(new TextEncoder().encode(last.text), 'The last recorded run');
   });
   for (const button of playbackPanel.querySelectorAll('[data-action]')) {
     button.addEventListener('click', (e) => {
@@ -666,7 +663,11 @@
     showReplayLink(name, text);
     // One store after the other, so that the last one kept is the newest.
     const before = starduel.replay.stored || Promise.resolve();
-    starduel.replay.stored = before.then(() => storeReplay(name, text, why === kReplayFull));
+    starduel.replay.stored = before.then(() => storeReplay(name, text, why === kReplayFull))
+      .then((kept) => {
+        if (kept) followLastRun();
+        return kept;
+      });
   }
 
   // The replay an earlier visit kept is offered until this run has one.

@@ -872,7 +872,17 @@ test('a replay of other data, a later version, cut short or garbage is refused i
   }
   // The last run the page recorded, kept in the browser's storage, plays
   // from its button; another replay opened meanwhile plays instead.
-  await page.evaluate((text) => localStorage.setItem('starduel.lastRun', text), replay.text);
+  await page.evaluate((text) => new Promise((resolve, reject) => {
+    const request = indexedDB.open('starduel', 1);
+    request.onupgradeneeded = () => request.result.createObjectStore('replays');
+    request.onerror = () => reject(request.error);
+    request.onsuccess = () => {
+      const transaction = request.result.transaction('replays', 'readwrite');
+      transaction.objectStore('replays').put({ name: 'kept.replay', text }, 'last');
+      transaction.oncomplete = () => { request.result.close(); resolve(); };
+      transaction.onerror = () => reject(transaction.error);
+    };
+  }), replay.text);
   await page.reload();
   await page.waitForFunction(() => window.starduel && starduel.running);
   await page.click('#replay-last');

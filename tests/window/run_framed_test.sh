@@ -5,7 +5,8 @@
 # replay with --record and with --state-record, then played by the headless
 # runner from the window's replay: it plays clean (every frame's checks the
 # same, status 0), its state lines are the window's line for line, and it
-# has the match's line.
+# has the match's line; then played back in the window (starduel --replay),
+# checked through to its last frame, which has the runner's picture.
 #
 #   run_framed_test.sh STARDUEL HEADLESS DATA_DIR
 #
@@ -20,8 +21,8 @@
 #
 # Exit status 0 passed, 1 failed, 77 skipped (a tool is missing).
 set -u
-# shellcheck source=SCRIPTDIR/screens.sh
-source "$(dirname "$0")/screens.sh"
+# shellcheck source=SCRIPTDIR/playback.sh
+source "$(dirname "$0")/playback.sh"
 
 readonly kGame=60 # seconds the game may take to end after EXIT
 
@@ -53,7 +54,8 @@ play_and_compare() {
 
   new_run "$name-runner"
   timeout "$kGame" "$HEADLESS" --data "$run_dir" --script "$replay" \
-    --state "$work/$name.runner-state" >"$work/$name.runner.out" 2>&1 ||
+    --state "$work/$name.runner-state" --hashes "$work/$name.runner-hashes" \
+    >"$work/$name.runner.out" 2>&1 ||
     fail "$name: the runner's replay ended with status $?: $(cat "$work/$name.runner.out")"
   local frames
   frames=$(wc -l <"$state")
@@ -63,6 +65,11 @@ play_and_compare() {
     fail "$name: the runner's state lines differ from the window's"
   fi
   echo "ok: --speed $speed: the window's replay of $frames frames plays clean in the runner"
+  # And in the window again: checked through, its last picture the runner's.
+  local last
+  last=$(tail -n 1 "$work/$name.runner-hashes")
+  plays_through "$replay" "${last%% *}" "${last#* }" "$name: the window's replay played back"
+  echo "ok: --speed $speed: the window plays its own replay through, its last picture the runner's"
 }
 
 # A run into the replays folder of a fresh XDG_DATA_HOME that holds 100

@@ -13,8 +13,8 @@
 #
 # Exit status 0 passed, 1 failed, 77 skipped (a tool is missing).
 set -u
-# shellcheck source=SCRIPTDIR/screens.sh
-source "$(dirname "$0")/screens.sh"
+# shellcheck source=SCRIPTDIR/playback.sh
+source "$(dirname "$0")/playback.sh"
 
 readonly kFrames=8000 # the run recorded: about two minutes
 
@@ -28,64 +28,6 @@ record() {
     --frames "$frames" --record "$work/$name.replay" --hashes "$work/$name.hashes" \
     >/dev/null 2>&1
   [ $? -eq 3 ] || fail "$name: the runner did not record $frames frames"
-}
-
-# play REPLAY [ARG...]: the replay in the window, its log in work/log.
-play() {
-  new_run play
-  rm -f "$work/log"
-  start_game "$run_dir" --replay "$1" --playback-log "$work/log" "${@:2}"
-  wait_window '^Starduel replay'
-}
-
-# wait_log PATTERN WHAT: waits until a line of the log matches the extended
-# regular expression; the last such line is then in line.
-wait_log() {
-  local deadline=$((SECONDS + kWait))
-  until line=$(grep -E "$1" "$work/log" 2>/dev/null | tail -n 1) && [ -n "$line" ]; do
-    alive "$2"
-    [ "$SECONDS" -ge "$deadline" ] && fail "$2: no '$1' in the playback's log after $kWait s"
-    sleep 0.05
-  done
-}
-
-# key KEY WHAT SEEN: presses the key, then waits for the log line SEEN (a
-# pattern) it must bring, written after the key.
-key() {
-  local before
-  before=$(wc -l <"$work/log")
-  timeout "$kTool" xdotool key --window "$window" "$1" || fail "xdotool could not press $1"
-  local deadline=$((SECONDS + kWait))
-  until tail -n +"$((before + 1))" "$work/log" | grep -qE "$3"; do
-    alive "$2"
-    [ "$SECONDS" -ge "$deadline" ] && fail "$2: no '$3' in the log after $1"
-    sleep 0.05
-  done
-}
-
-# press KEY: presses the key and goes on.
-press() {
-  alive "$1"
-  timeout "$kTool" xdotool key --window "$window" "$1" || fail "xdotool could not press $1"
-}
-
-# leave: Esc; the window may be gone before the key's release is sent.
-leave() { timeout "$kTool" xdotool key --window "$window" Escape 2>/dev/null; }
-
-# seek_time FRAME: how long the last jump to the frame took, in us.
-seek_time() { grep "^seek $1 " "$work/log" | tail -n 1 | cut -d' ' -f3; }
-
-# last_shown: the frame shown last.
-last_shown() { grep '^shown ' "$work/log" | tail -n 1 | cut -d' ' -f2; }
-
-# Every frame the window showed has the hash the runner gave that frame.
-compare_hashes() {
-  local wrong
-  wrong=$(awk 'NR == FNR { hash[$1] = $2; next }
-               $1 == "shown" && hash[$2] != $3 { print $2; exit }' \
-    "$work/run.hashes" "$work/log")
-  [ -z "$wrong" ] || fail "frame $wrong shown with another picture than the runner's"
-  echo "ok: $(grep -c '^shown ' "$work/log") frames shown, each with the runner's picture"
 }
 
 # The engine's processes end with the window.
@@ -127,7 +69,7 @@ press Up
 press Up
 press Up
 key Up "as fast as it goes" "^shown $kFrames "
-compare_hashes
+compare_hashes "$work/run.hashes"
 leave
 wait_game
 [ "$game_status" -eq 0 ] || fail "Esc: exit status $game_status: $(cat "$game_dir.err")"
@@ -179,12 +121,7 @@ no_engine_left "the ten-minute replay"
 corpus=0
 while read -r name end _ picture; do
   [[ -z "$name" || "$name" == \#* ]] && continue
-  play "$CORPUS/$name.replay"
-  key End "$name: End" "^shown $end $picture"
-  wait_log "^checked $end " "$name: checking it through"
-  leave
-  wait_game
-  [ "$game_status" -eq 0 ] || fail "$name: exit status $game_status: $(cat "$game_dir.err")"
+  plays_through "$CORPUS/$name.replay" "$end" "$picture" "$name"
   corpus=$((corpus + 1))
 done <"$CORPUS/expected.txt"
 [ "$corpus" -gt 0 ] || fail "no replay in $CORPUS/expected.txt"
