@@ -9,11 +9,11 @@
 
 namespace {
 
-// A replay of 5000 frames with matches that began after frames 999 and 2999.
+// A replay of 5000 frames with matches from frames 1000 and 3000.
 HOST_Playback TwoMatches() {
   EMU_ReplayHeader header;
   header.end = 5000;
-  header.matches = {{2999, "B", "C", "time"}, {999, "A", "B", "first"}};
+  header.matches = {{3000, "B", "C", "time"}, {1000, "A", "B", "first"}, {6000, "C", "D", "left"}};
   return HOST_PlaybackOf(header);
 }
 
@@ -24,7 +24,8 @@ HOST_Playback At(std::uint32_t shown, bool paused = false) {
   return p;
 }
 
-TEST(Playback, MatchStartsAreTheFramesAfterTheirLines) {
+// In order, and none beyond the replay's end.
+TEST(Playback, MatchesStartAtTheirLinesFrames) {
   EXPECT_EQ(TwoMatches().matches, (std::vector<std::uint32_t>{1000, 3000}));
 }
 

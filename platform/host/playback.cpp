@@ -63,7 +63,7 @@ HOST_Playback HOST_PlaybackOf(const EMU_ReplayHeader& header) {
   HOST_Playback p;
   p.end = header.end;
   for (const EMU_ReplayMatch& match : header.matches) {
-    if (match.frame < header.end) p.matches.push_back(match.frame + 1);
+    if (match.frame >= 1 && match.frame <= header.end) p.matches.push_back(match.frame);
   }
   std::sort(p.matches.begin(), p.matches.end());
   p.markLeft = kPlaybackMarkPeriods;

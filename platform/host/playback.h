@@ -46,9 +46,8 @@ struct HOST_Playback {
   std::string stopped;
 };
 
-// A playback of the replay from its first frame, playing at 1x. A match
-// line's frame F is the frame after which the match began, so its first
-// frame is F + 1.
+// A playback of the replay from its first frame, playing at 1x; its
+// matches begin at the frames of the replay's match lines.
 HOST_Playback HOST_PlaybackOf(const EMU_ReplayHeader& header);
 // A playback key. Returns the frame to jump to when the action leaves the
 // frames' order (a jump back, or a jump on that skips frames); the frame

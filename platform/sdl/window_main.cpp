@@ -260,6 +260,17 @@ void RunHost() {
   }
 }
 
+// The program's last wake-ups of the event wait may still be on their way
+// to the X server on SDL's other connection when its thread has ended; the
+// window goes only once they have landed, or the server would answer one
+// with BadWindow, which ends the process with 1. A few milliseconds are
+// plenty: they were sent before the thread ended.
+void LetWakeUpsLand() {
+  constexpr std::uint32_t kLandingMs = 30;
+  SDL_Delay(kLandingMs);
+  SDL_PumpEvents();
+}
+
 // A seed of the host's randomness, 64 bits of it; a host that has none gives
 // the steady clock's count, which differs from run to run as well.
 std::uint64_t DrawSeed() {
@@ -405,6 +416,7 @@ int WINDOW_Main(int argc, char** argv) {
     std::thread program([&status] { status = WINDOW_RunProgram(); });
     RunHost();
     program.join();
+    LetWakeUpsLand();
     std::fflush(stdout);
     finalStatus = status & 0xFF;
     WINDOW_InstallSignalHandlers();

@@ -744,10 +744,10 @@ function recordReplay(name, frames) {
   const states = readFileSync(join(work, `${name}.state`), 'utf8').trimEnd().split('\n');
   const matchStart = states.findIndex((line) => line.includes('"kbdInstalled":1')) + 1;
   assert.ok(matchStart > 1, 'the match begins');
-  const recorded = readFileSync(join(work, `${name}.replay`), 'utf8');
-  const text = recorded.replace(/# end /, `# match ${matchStart - 1} "ONE" "TWO" time\n# end `);
   const file = join(work, `${name}.replay`);
-  writeFileSync(file, text);
+  const text = readFileSync(file, 'utf8');
+  assert.match(text, new RegExp(`\n# match ${matchStart} "COMPUTER" "COMPUTER" unfinished\n`),
+    'the match, from its first frame');
   const hashes = new Map(readFileSync(join(work, `${name}.hashes`), 'utf8').trimEnd().split('\n')
     .map((line) => line.split(' ')).map(([frame, hash]) => [Number(frame), hash]));
   return { file, text, hashes, matchStart, frames };
@@ -902,6 +902,24 @@ test('a replay of other data, a later version, cut short or garbage is refused i
     .test(document.getElementById('playback-stopped').textContent));
   await page.waitForTimeout(200);
   assert.equal((await playbackNow(page)).shown, 40, 'it stays there');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('the replay corpus plays through in the page, each to its recorded last picture', kLimit, async () => {
+  const corpus = join(repo, 'tests/replays');
+  const expected = readFileSync(join(corpus, 'expected.txt'), 'utf8').split('\n')
+    .filter((line) => line !== '' && !line.startsWith('#')).map((line) => line.split(' '));
+  assert.ok(expected.length > 0, 'the corpus lists its replays');
+  const page = await open();
+  for (const [name, end, , picture] of expected) {
+    await page.setInputFiles('#replay-file', join(corpus, `${name}.replay`));
+    await shownWhen(page, `${name}: the playback`, (p) => p.playing && p.end === Number(end));
+    await page.keyboard.press('End');
+    const last = await shownWhen(page, `${name}: its end`, (p) => p.shown === Number(end) || p.stopped !== '');
+    assert.equal(last.stopped, '', `${name}: every frame as recorded`);
+    assert.equal(last.hash, picture, `${name}: the last picture`);
+  }
   assert.deepEqual(page.errors, []);
   await page.close();
 });

@@ -44,7 +44,7 @@ start_xvfb
 record run "$kFrames"
 mapfile -t matches < <(sed -n 's/^# match \([0-9]*\) .*/\1/p' "$work/run.replay")
 [ "${#matches[@]}" -ge 2 ] || fail "the recorded run has ${#matches[@]} matches, expected two"
-first=$((matches[0] + 1)) second=$((matches[1] + 1))
+first=${matches[0]} second=${matches[1]}
 
 play "$work/run.replay"
 wait_log '^shown 70 ' "playing at the recorded pace"
