@@ -349,15 +349,17 @@ bool StartVideoOnce(std::string* reason) {
 }  // namespace
 
 // A display that is named but does not answer at once (a window system
-// still starting, or a busy machine) gets a few more tries.
+// still starting, or a busy machine) gets more tries, for about 3 s.
 bool WINDOW_StartVideo(std::string* reason) {
+  constexpr int kNamedAttempts = 10;
+  constexpr std::uint32_t kBetweenMs = 300;
   const bool displayNamed =
       std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
-  const int attempts = displayNamed ? 5 : 1;
+  const int attempts = displayNamed ? kNamedAttempts : 1;
   for (int attempt = 1;; ++attempt) {
     if (StartVideoOnce(reason)) return true;
     if (attempt >= attempts) return false;
-    SDL_Delay(200);
+    SDL_Delay(kBetweenMs);
   }
 }
 
