@@ -285,7 +285,7 @@ test('a quick match played with both pilots\' keys to a ship destroyed, then Esc
 // storage plays clean in the runner, every frame's state checked, and names
 // the match played; the page offers it as a download by the window's name,
 // and again when it is loaded anew.
-test('a run on real keys is kept as a replay that plays clean in the runner', kLimit, async () => {
+test('a run on real keys is kept as a replay that plays clean in the runner and in the page', kLimit, async () => {
   const page = await open('?record=1');
   const start = await startQuickMatch(page);
   await page.keyboard.down('ArrowDown');
@@ -320,11 +320,23 @@ test('a run on real keys is kept as a replay that plays clean in the runner', kL
   const file = join(work, 'kept.replay');
   writeFileSync(file, text);
   // Status 0: played to its end frame with every check the same.
-  execFileSync(headless, ['--data', data, '--script', file], { cwd: work, stdio: 'pipe' });
+  execFileSync(headless, ['--data', data, '--script', file, '--hashes', 'kept.hashes'],
+    { cwd: work, stdio: 'pipe' });
   // The page loaded again offers the kept replay until its own run has one.
   await page.reload();
   await page.waitForFunction(() => !document.getElementById('replay').hidden);
   assert.equal(await page.getAttribute('#replay-download', 'download'), kept.name);
+  // And plays it back, every frame as recorded, to its last picture, the runner's.
+  const end = Number(/\n# end (\d+)\n$/.exec(text)[1]);
+  const lastHash = readFileSync(join(work, 'kept.hashes'), 'utf8').trimEnd().split('\n').pop()
+    .split(' ');
+  await page.waitForFunction(() => !document.getElementById('replay-last').hidden);
+  await page.click('#replay-last');
+  await shownWhen(page, 'the kept replay', (p) => p.playing && p.end === end);
+  await page.keyboard.press('End');
+  const last = await shownWhen(page, 'its end', (p) => p.shown === end || p.stopped !== '');
+  assert.equal(last.stopped, '', 'every frame as recorded');
+  assert.deepEqual([String(last.shown), last.hash], lastHash);
   assert.deepEqual(page.errors, []);
   await page.close();
 });
