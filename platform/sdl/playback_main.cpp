@@ -240,9 +240,11 @@ int WINDOW_PlaybackMain(const WINDOW_Options& options) {
     }
   }
   WINDOW_InstallSignalHandlers();
+  // Each step its own reason: WINDOW_Open takes an empty one as no error.
+  std::string reason;
   std::string error;
-  if (!WINDOW_StartVideo(&error) || !WINDOW_Open(options.fullscreen, &error)) {
-    std::fprintf(stderr, "starduel: %s\n", error.c_str());
+  if (!WINDOW_StartVideo(&reason) || !WINDOW_Open(options.fullscreen, &error)) {
+    std::fprintf(stderr, "starduel: %s\n", reason.empty() ? error.c_str() : reason.c_str());
     WINDOW_EndEngine();
     return 1;
   }

@@ -357,7 +357,10 @@ bool WINDOW_StartVideo(std::string* reason) {
       std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
   const int attempts = displayNamed ? kNamedAttempts : 1;
   for (int attempt = 1;; ++attempt) {
-    if (StartVideoOnce(reason)) return true;
+    if (StartVideoOnce(reason)) {
+      reason->clear();  // an earlier attempt's reason is no longer true
+      return true;
+    }
     if (attempt >= attempts) return false;
     SDL_Delay(kBetweenMs);
   }

@@ -13,13 +13,23 @@ play() {
   wait_window '^Starduel replay'
 }
 
+# log_failure WHAT: fails, with the end of the playback's log and what the
+# game said.
+log_failure() {
+  echo "the playback's log ends:" >&2
+  tail -n 5 "$work/log" >&2
+  echo "the game said:" >&2
+  cat "$game_dir.err" >&2
+  fail "$1"
+}
+
 # wait_log PATTERN WHAT: waits until a line of the log matches the extended
 # regular expression; the last such line is then in line.
 wait_log() {
   local deadline=$((SECONDS + kWait))
   until line=$(grep -E "$1" "$work/log" 2>/dev/null | tail -n 1) && [ -n "$line" ]; do
     alive "$2"
-    [ "$SECONDS" -ge "$deadline" ] && fail "$2: no '$1' in the playback's log after $kWait s"
+    [ "$SECONDS" -ge "$deadline" ] && log_failure "$2: no '$1' in the playback's log after $kWait s"
     sleep 0.05
   done
 }
@@ -33,7 +43,7 @@ key() {
   local deadline=$((SECONDS + kWait))
   until tail -n +"$((before + 1))" "$work/log" | grep -qE "$3"; do
     alive "$2"
-    [ "$SECONDS" -ge "$deadline" ] && fail "$2: no '$3' in the log after $1"
+    [ "$SECONDS" -ge "$deadline" ] && log_failure "$2: no '$3' in the log after $1"
     sleep 0.05
   done
 }

@@ -47,12 +47,13 @@ mapfile -t matches < <(sed -n 's/^# match \([0-9]*\) .*/\1/p' "$work/run.replay"
 first=${matches[0]} second=${matches[1]}
 
 play "$work/run.replay"
-wait_log '^shown 70 ' "playing at the recorded pace"
+# Frames the window had no time for are not shown: any frame from 70 on.
+wait_log '^shown ([7-9][0-9]|[0-9]{3,}) ' "playing at the recorded pace"
 wait_log "^checked $kFrames " "checking the whole replay"
 key End "End" "^seek $kFrames "
 key Home "Home" '^seek 1 '
 # The end paused the playback, and a jump keeps it so: Pause plays on.
-key space "playing on from the start" '^shown 30 '
+key space "playing on from the start" '^shown ([3-9][0-9]|[0-9]{3,}) '
 press space
 sleep 0.3
 paused_at=$(last_shown)
