@@ -107,22 +107,27 @@ std::optional<std::array<Loadout, 2>> MatchLoadouts(const std::string& script,
 }
 
 TEST(PilotFrontEnd, TypesItsNameInItsOwnBoxAndLeavesTheOtherToThePlayer) {
-  PILOT_Options second;
-  PILOT_ParseComputer("2", &second);
-  // The player clears "HUNTER" and types ACE; the computer types in box 2.
-  const auto quick = MatchLoadouts("5 tap Enter\n20 type \\b\\b\\b\\b\\b\\bACE\\n\n", second);
-  ASSERT_TRUE(quick.has_value());
-  EXPECT_EQ((*quick)[0].name, "ACE");
-  EXPECT_EQ((*quick)[1].name, "COMPUTER");
-
-  PILOT_Options first;
-  PILOT_ParseComputer("1", &first);
-  // The player waits: the computer's Enter ends box 1 only, then the
-  // player's Enter keeps "MINER".
-  const auto waited = MatchLoadouts("5 tap Enter\n600 tap Enter\n", first);
-  ASSERT_TRUE(waited.has_value());
-  EXPECT_EQ((*waited)[0].name, "COMPUTER");
-  EXPECT_EQ((*waited)[1].name, "MINER");
+  struct Case {
+    const char* computer;
+    const char* script;
+    const char* first;
+    const char* second;
+  };
+  const Case cases[] = {
+      // The player clears "HUNTER" and types ACE; the computer types in box 2.
+      {"2", "5 tap Enter\n20 type \\b\\b\\b\\b\\b\\bACE\\n\n", "ACE", "COMPUTER"},
+      // The player waits: the computer's Enter ends box 1 only, then the
+      // player's Enter keeps "MINER".
+      {"1", "5 tap Enter\n600 tap Enter\n", "COMPUTER", "MINER"},
+  };
+  for (const Case& c : cases) {
+    PILOT_Options pilots;
+    PILOT_ParseComputer(c.computer, &pilots);
+    const auto names = MatchLoadouts(c.script, pilots);
+    ASSERT_TRUE(names.has_value()) << "computer " << c.computer;
+    EXPECT_EQ((*names)[0].name, c.first) << "computer " << c.computer;
+    EXPECT_EQ((*names)[1].name, c.second) << "computer " << c.computer;
+  }
 }
 
 TEST(PilotFrontEnd, TakesAWeaponItsSideIsOfferedInACustomMatch) {
