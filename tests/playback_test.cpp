@@ -127,6 +127,15 @@ TEST(Playback, SpeedsAdvanceByTheirFramesAndStopAtTheEnd) {
   EXPECT_EQ(fast.target, 900U);
 }
 
+// A replay plays at its recorded pace; one recorded as fast as it went, at
+// the display's refresh.
+TEST(Playback, ThePeriodIsTheRecordedPaces) {
+  const double refresh = 14368000.0 / 1007000000.0;
+  EXPECT_DOUBLE_EQ(HOST_PlaybackPeriodSeconds("display"), refresh);
+  EXPECT_DOUBLE_EQ(HOST_PlaybackPeriodSeconds("unlimited"), refresh);
+  EXPECT_DOUBLE_EQ(HOST_PlaybackPeriodSeconds("35"), 1.0 / 35);
+}
+
 TEST(Playback, AStoppedPlaybackStaysAndSaysWhy) {
   HOST_Playback p = At(300);
   p.stopped = "THE REPLAY DIFFERS AT FRAME 300";

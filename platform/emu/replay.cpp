@@ -45,21 +45,10 @@ std::string_view Word(std::string_view& s) {
   return word;
 }
 
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// A data file as the program reads it: from the folder, or from the current
-// folder and then, when it is not there, from the read fallback.
+// A data file from the folder, or as the program reads it.
 std::optional<std::string> ProgramFile(const std::string& folder, std::string_view name) {
-  if (!folder.empty()) return ReadFile(folder + "/" + std::string(name));
-  auto bytes = ReadFile(std::string(name));
-  if (!bytes && !EMU_ReadFallback().empty()) {
-    bytes = ReadFile(EMU_ReadFallback() + "/" + std::string(name));
-  }
-  return bytes;
+  if (!folder.empty()) return EMU_ReadBytes(folder + "/" + std::string(name));
+  return EMU_ProgramFile(name);
 }
 
 void Put(EMU_ReplayWriter* w, const std::string& line) {
@@ -268,6 +257,20 @@ bool CheckComplete(Reading& r) {
   return true;
 }
 }  // namespace
+
+std::optional<std::string> EMU_ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::optional<std::string> EMU_ProgramFile(std::string_view name) {
+  auto bytes = EMU_ReadBytes(std::string(name));
+  if (!bytes && !EMU_ReadFallback().empty()) {
+    bytes = EMU_ReadBytes(EMU_ReadFallback() + "/" + std::string(name));
+  }
+  return bytes;
+}
 
 std::uint64_t EMU_ReplayHash(std::string_view bytes) {
   std::uint64_t hash = 0xcbf29ce484222325ULL;

@@ -21,6 +21,12 @@ constexpr std::uint32_t kReplayPictureEvery = 70;
 inline constexpr std::array<std::string_view, 7> kReplayDataFiles = {
     "SHIPS.JXV", "PROJ.JXV", "SHD.JXV", "WEAPONS.INI", "FONT6X6.JXV", "NUM6X6.JXV", "MEGALOGO.JXV"};
 
+// A whole file's bytes; nothing when it cannot be read.
+std::optional<std::string> EMU_ReadBytes(const std::string& path);
+// A data file as the program reads it: from the current folder, or, when it
+// is not there, from the read fallback (platform/emu/files.h).
+std::optional<std::string> EMU_ProgramFile(std::string_view name);
+
 // FNV-1a, 64 bits: the data files', state lines' and pictures' hash.
 std::uint64_t EMU_ReplayHash(std::string_view bytes);
 

@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/headless/run.h"
 
@@ -119,18 +117,16 @@ int main(int argc, char** argv) {
   }
   EMU_Replay replay;
   if (!scriptPath.empty()) {
-    std::ifstream in(scriptPath, std::ios::binary);
-    if (!in) return Usage("cannot read script " + scriptPath);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (EMU_IsReplay(text.str())) {
+    const std::optional<std::string> text = EMU_ReadBytes(scriptPath);
+    if (!text) return Usage("cannot read script " + scriptPath);
+    if (EMU_IsReplay(*text)) {
       if (const int refused =
-              TakeReplay(scriptPath, text.str(), stepGiven, framesGiven, &options, &replay)) {
+              TakeReplay(scriptPath, *text, stepGiven, framesGiven, &options, &replay)) {
         return refused;
       }
     } else {
       std::string error;
-      auto events = EMU_ParseScript(text.str(), &error);
+      auto events = EMU_ParseScript(*text, &error);
       if (!events) {
         std::fprintf(stderr, "starduel-headless: %s: %s\n", scriptPath.c_str(), error.c_str());
         return kExitUsage;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/emu/scripted.h"
 #include "platform/host/canvas.h"
+#include "platform/host/pace.h"
 
 namespace {
 constexpr double kRefreshHz = 70.0863;
@@ -127,6 +129,14 @@ void HOST_PlaybackShown(HOST_Playback* p, std::uint32_t frame) {
 
 bool HOST_PlaybackFlatOut(const HOST_Playback& p) {
   return !p.paused && p.stopped.empty() && kPlaybackSpeeds[p.speed] == 0;
+}
+
+double HOST_PlaybackPeriodSeconds(std::string_view pace) {
+  HOST_PaceMode mode = HOST_PaceMode::Display;
+  std::uint32_t rate = 0;
+  if (HOST_ParseSpeed(pace, &mode, &rate) && mode == HOST_PaceMode::Rate) return 1.0 / rate;
+  return static_cast<double>(HOST_PaceStep(HOST_PaceMode::Display, 0) + 1) /
+         static_cast<double>(kUnitsPerSecond);
 }
 
 std::string HOST_PlaybackState(const HOST_Playback& p) {

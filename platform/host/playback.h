@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/emu/replay.h"
@@ -64,6 +65,10 @@ void HOST_PlaybackAdvance(HOST_Playback* playback, std::uint64_t periods);
 void HOST_PlaybackShown(HOST_Playback* playback, std::uint32_t frame);
 // Whether the host should run frames as fast as it can.
 bool HOST_PlaybackFlatOut(const HOST_Playback& playback);
+// The period of a replay's recorded pace (its "# pace" word) in seconds:
+// 1/N s for N frames a second, else one refresh of the display, which a
+// run recorded as fast as it went has no pace of its own beside.
+double HOST_PlaybackPeriodSeconds(std::string_view pace);
 // The words of the mark's left side: "PAUSED", "PLAYING", "PLAYING X4",
 // "FAST", "END".
 std::string HOST_PlaybackState(const HOST_Playback& playback);

@@ -8,10 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <sstream>
 
 #include "platform/emu/scripted.h"
 #include "platform/host/playback.h"
@@ -22,7 +19,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kStatusRefused = 5;  // as the runner's: the replay cannot play, or differs
 constexpr std::uintmax_t kLargestReplay = std::uintmax_t{256} << 20;  // a day of play
-constexpr std::uint64_t kRefreshUnits = 14368000;  // one refresh of the emulated display
 
 struct Playback {
   HOST_Playback state;
@@ -57,14 +53,9 @@ std::optional<std::string> ReadFile(const std::string& path, std::string* error)
     *error = "it is larger than any replay (" + std::to_string(size) + " bytes)";
     return std::nullopt;
   }
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in) {
-    *error = "it cannot be read";
-    return std::nullopt;
-  }
-  return text.str();
+  std::optional<std::string> text = EMU_ReadBytes(path);
+  if (!text) *error = "it cannot be read";
+  return text;
 }
 
 // The replay read, checked and its engine started; nothing and a message
@@ -82,17 +73,6 @@ std::optional<EMU_Replay> OpenReplay(const std::string& path) {
   if (replay && !WINDOW_StartEngine(*replay, &error)) replay.reset();
   if (!replay) std::fprintf(stderr, "starduel: cannot play %s: %s\n", path.c_str(), error.c_str());
   return replay;
-}
-
-// The recorded pace's period: a refresh of the display, or 1/N s.
-Clock::duration PeriodOf(const EMU_ReplayHeader& header) {
-  std::uint32_t rate = 0;
-  HOST_PaceMode mode = HOST_PaceMode::Display;
-  double seconds = static_cast<double>(kRefreshUnits) / kUnitsPerSecond;
-  if (HOST_ParseSpeed(header.pace, &mode, &rate) && mode == HOST_PaceMode::Rate) {
-    seconds = 1.0 / rate;
-  }
-  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
 void Act(HOST_PlaybackAction action) {
@@ -252,7 +232,8 @@ int WINDOW_PlaybackMain(const WINDOW_Options& options) {
   WINDOW_SetTitle("Starduel replay: " + options.replay);
   WINDOW_Show(true);
   playback.state = HOST_PlaybackOf(replay->header);
-  playback.period = PeriodOf(replay->header);
+  playback.period = std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(HOST_PlaybackPeriodSeconds(replay->header.pace)));
   playback.origin = Clock::now();
   Run();
   WINDOW_EndEngine();

@@ -343,18 +343,11 @@ void AtFrame(std::uint32_t frame) {
 // the fallback), copied into a fresh folder of the engine's own.
 bool CopyData(const fs::path& to, std::string* error) {
   for (const std::string_view name : kReplayDataFiles) {
-    PC_File file = -1;
-    if (PC_FileOpenRead(std::string(name).c_str(), &file) != 0) continue;  // missing: as recorded?
-    std::string bytes;
-    std::array<std::uint8_t, 65536> buffer{};
-    std::int32_t got = 0;
-    while ((got = PC_FileRead(file, buffer.data(), buffer.size())) > 0) {
-      bytes.append(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(got));
-    }
-    PC_FileClose(file);
+    const std::optional<std::string> bytes = EMU_ProgramFile(name);
+    if (!bytes) continue;  // missing here: the replay's hash says whether it was there
     std::ofstream out(to / std::string(name), std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (got < 0 || !out) {
+    out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
+    if (!out) {
       *error = "cannot copy " + std::string(name) + " for the replay";
       return false;
     }

@@ -69,17 +69,6 @@ std::string refusal;
 std::string info;
 std::string pictureHash;
 
-// One frame of the recorded pace: the display's refresh, or 1/N s. A run
-// recorded as fast as it went has no pace of its own: it is shown at the
-// display's refresh, which the playback's time counts in.
-double PeriodMsOf(const std::string& pace) {
-  HOST_PaceMode mode = HOST_PaceMode::Display;
-  std::uint32_t rate = 0;
-  if (HOST_ParseSpeed(pace, &mode, &rate) && mode == HOST_PaceMode::Rate) return 1000.0 / rate;
-  const double refresh = static_cast<double>(HOST_PaceStep(HOST_PaceMode::Display, 0) + 1);
-  return refresh * 1000.0 / static_cast<double>(kUnitsPerSecond);
-}
-
 // Leaves the playback's run when the page asked for it.
 void LeaveIfAsked() {
   if (player.opened || player.closeAsked) EMU_Stop(kStopLeave);
@@ -255,7 +244,7 @@ EMU_RunEnd RunFromStart(std::uint32_t memory) {
 void Play(std::uint32_t memory) {
   player.playback = HOST_PlaybackOf(player.replay.header);
   player.difference.clear();
-  player.periodMs = PeriodMsOf(player.replay.header.pace);
+  player.periodMs = 1000.0 * HOST_PlaybackPeriodSeconds(player.replay.header.pace);
   player.nextPeriod = WEB_Now() + player.periodMs;
   player.seekTo = 0;
   player.checkedTo = 0;
