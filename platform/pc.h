@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/screen.h"
 
@@ -117,3 +118,13 @@ struct STATE_Match {
   std::string result;
 };
 std::optional<STATE_Match> STATE_MatchShown();
+
+// The program's records that a frame of its match loop changes, for a host
+// that rolls a match back and plays its frames again (online play): whether
+// the frame just written was written from inside the match loop, where
+// everything the next frames depend on is in these records (none in a
+// local of the loop); and the records copied out and back in. A load takes
+// only what a save of the same match gave.
+bool STATE_InMatchLoop();
+void STATE_SaveMatch(std::vector<std::uint8_t>* into);
+void STATE_LoadMatch(const std::vector<std::uint8_t>& from);

@@ -182,10 +182,16 @@ void EMU_FramedKeyWaitEnded(std::uint32_t frame, std::uint64_t realNs) {
 // delivery takes the key sources' and the keyboard's locks, and may wake a
 // waiter that the host guards with its own.
 void EMU_FramedDeliver(std::uint32_t frame) {
+  for (const EMU_HostKeyEvent& event : EMU_FramedTake()) Deliver(frame, event);
+}
+
+std::vector<EMU_HostKeyEvent> EMU_FramedTake() {
   std::vector<EMU_HostKeyEvent> events;
-  {
-    std::lock_guard guard(queue.lock);
-    events.swap(queue.events);
-  }
-  for (const EMU_HostKeyEvent& event : events) Deliver(frame, event);
+  std::lock_guard guard(queue.lock);
+  events.swap(queue.events);
+  return events;
+}
+
+void EMU_FramedDeliverEvent(std::uint32_t frame, const EMU_HostKeyEvent& event) {
+  Deliver(frame, event);
 }

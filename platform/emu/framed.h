@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/emu/key_sources.h"
 
@@ -72,6 +73,10 @@ bool EMU_HostKeysQueued();
 void EMU_FramedStep(std::uint32_t frame, std::uint64_t realNs);
 // Delivers the queued events, tagged with the frame last written.
 void EMU_FramedDeliver(std::uint32_t frame);
+// Takes the queued events without delivering them (online play sends them
+// to the other side first), and delivers one event as the queue would.
+std::vector<EMU_HostKeyEvent> EMU_FramedTake();
+void EMU_FramedDeliverEvent(std::uint32_t frame, const EMU_HostKeyEvent& event);
 // A wait until `time`: the clock jumps there; returns the real time at
 // which the wait ends, the real clock kept in step with the virtual one
 // from a common moment (moved when they drift apart by more than a few

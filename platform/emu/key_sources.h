@@ -13,15 +13,19 @@
 #include "platform/emu/keyboard.h"
 
 // The computer sources are the computer pilots of the first and the second
-// player.
+// player; the online ones the two players of an online run, on both
+// machines alike (each machine's own keyboard and controllers go to its
+// player's source).
 enum class EMU_KeySource : std::uint8_t {
   Keyboard,
   FirstPad,
   SecondPad,
   FirstComputer,
-  SecondComputer
+  SecondComputer,
+  FirstOnline,
+  SecondOnline
 };
-constexpr std::size_t kEMU_KeySources = 5;
+constexpr std::size_t kEMU_KeySources = 7;
 
 // Presses (down) or lets go of the key for the source; a source may hold a
 // key more than once (two of its controls on one key) and then lets go as

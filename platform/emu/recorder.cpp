@@ -49,14 +49,17 @@ bool FollowMatch(std::uint32_t frame) {
 }
 }  // namespace
 
-void EMU_RecordBegin(const EMU_ReplayWriter& writer, std::string pace, std::uint64_t step) {
+void EMU_RecordBegin(const EMU_ReplayWriter& writer, std::string pace, std::uint64_t step,
+                     std::string date) {
   recording = Recording{};
   recording.on = true;
   recording.writer = writer;
   // A step of the real time starts at one refresh; the first frame's own
   // step follows as a clock event.
   recording.step = step != 0 ? step : kRefreshDots * kUnitsPerDot;
-  EMU_ReplayBegin(&recording.writer, EMU_ReplayNewHeader("", std::move(pace), recording.step));
+  EMU_ReplayHeader header = EMU_ReplayNewHeader("", std::move(pace), recording.step);
+  if (!date.empty()) header.date = std::move(date);
+  EMU_ReplayBegin(&recording.writer, header);
   EMU_SetKeyListener(RecordKey);
 }
 

@@ -17,7 +17,10 @@
 // word and its clock step at the start (0: the real time, each frame's own
 // step then written as it comes); from now on every key sent into the
 // PC is recorded as an event of the frame last written.
-void EMU_RecordBegin(const EMU_ReplayWriter& writer, std::string pace, std::uint64_t step);
+// A date that is not empty is the header's instead of now's (online play:
+// both sides record the host's).
+void EMU_RecordBegin(const EMU_ReplayWriter& writer, std::string pace, std::uint64_t step,
+                     std::string date = {});
 bool EMU_Recording();
 // An event that is not a key: the host's quit, a script's quit or clock.
 void EMU_RecordEvent(const EMU_ScriptEvent& event);
@@ -39,3 +42,15 @@ void EMU_RecordStop();
 // Whether a write of the recording's file failed (the file then stays as it
 // was at the failure; a string goes on).
 bool EMU_RecordFailed();
+
+// ---- Held lines, for a host that plays frames again (online play) ----
+// From now on the recording's lines wait in memory instead of going out: a
+// snapshot (platform/emu/snapshot.h) notes how far they had come, and its
+// load takes back those written after it; EMU_RecordRelease lets out those
+// that stand. Places are counted in bytes from the first held line on.
+void EMU_RecordHold();
+// The place the held lines have reached.
+std::uint64_t EMU_RecordHeld();
+// Writes out the held lines before the place (one EMU_RecordHeld gave, at
+// or after the last place released).
+void EMU_RecordRelease(std::uint64_t place);

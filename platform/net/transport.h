@@ -1,0 +1,44 @@
+// The one connection of an online run: UDP to one peer through a well-kept
+// library, unreliable datagrams only (every message repeats what the other
+// side has not acknowledged). One connection per process, on one thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+constexpr std::uint16_t kNetDefaultPort = 7520;
+
+struct NET_Address {
+  std::string host;  // a name or a numeric address
+  std::uint16_t port = kNetDefaultPort;
+};
+// "HOST", "HOST:PORT", "[IPv6]:PORT"; the port 1 to 65535. False, with the
+// reason, for anything else.
+bool NET_ParseAddress(std::string_view text, NET_Address* address, std::string* error);
+
+// The steady clock in nanoseconds, what the deadlines below are in.
+std::uint64_t NET_Now();
+
+// The host side: listens at the address for one guest; only one peer is
+// ever let in, later ones are turned away.
+bool NET_Listen(const NET_Address& at, std::string* error);
+// Waits for the guest's connection until the deadline (or until cancelled()
+// says so, asked a few times a second); false with the reason otherwise.
+bool NET_AwaitPeer(std::uint64_t deadline, bool (*cancelled)(), std::string* error);
+// The guest side: connects to the host, until the deadline.
+bool NET_Connect(const NET_Address& to, std::uint64_t deadline, bool (*cancelled)(),
+                 std::string* error);
+
+// Sends one datagram to the peer (at most kNetMaxDatagram bytes; it may be
+// lost). Nothing when there is no peer.
+void NET_Send(const std::vector<std::uint8_t>& datagram);
+enum class NET_Received : std::uint8_t { Datagram, Nothing, Gone };
+// The next datagram from the peer, waiting for one until the deadline:
+// Nothing when the deadline passed, Gone when the peer disconnected or the
+// connection timed out.
+NET_Received NET_Receive(std::vector<std::uint8_t>* datagram, std::uint64_t deadline);
+// Ends the connection: what is queued is sent, the peer is told, and the
+// socket is closed. Safe to call when nothing is open.
+void NET_Close();
