@@ -15,7 +15,9 @@ constexpr const char* kUsage =
     "                         [--frame-us N] [--frame-units N] [--dump DIR]\n"
     "                         [--dump-format png|raw] [--dump-frames LIST] [--hashes FILE]\n"
     "                         [--state FILE] [--state-frames LIST] [--computer 1|2|both]\n"
-    "                         [--level N|N,M] [--pilot-seed N] [--record FILE]\n";
+    "                         [--level N|N,M] [--pilot-seed N] [--record FILE]\n"
+    "       online: --host [PORT] [--listen ADDRESS] | --join ADDRESS[:PORT]\n"
+    "               [--delay N] [--pace display|unlimited] [--online-stats FILE]\n";
 
 int Usage(const std::string& message) {
   std::fprintf(stderr, "starduel-headless: %s\n%s", message.c_str(), kUsage);
@@ -56,6 +58,56 @@ int TakeReplay(const std::string& path, const std::string& text, bool stepGiven,
   options->replay = replay;
   return 0;
 }
+
+// What the command line asks of an online run.
+struct OnlineArgs {
+  bool host = false;
+  bool join = false;
+  std::uint16_t port = kNetDefaultPort;
+  std::string listen = "127.0.0.1";
+  HL_Online online;
+};
+
+// An online option with its value; false: not one of them.
+bool TakeOnlineOption(const std::string& flag, const char* value, OnlineArgs* args, bool* ok) {
+  if (flag == "--join") {
+    args->join = true;
+    std::string error;
+    *ok = NET_ParseAddress(value, &args->online.address, &error);
+  } else if (flag == "--listen") {
+    args->listen = value;
+  } else if (flag == "--delay") {
+    std::uint32_t delay = 0;
+    *ok = ParseCount(value, &delay) && delay >= 1 && delay <= 30;
+    args->online.delay = delay;
+  } else if (flag == "--pace") {
+    *ok = std::strcmp(value, "display") == 0 || std::strcmp(value, "unlimited") == 0;
+    args->online.realTime = std::strcmp(value, "display") == 0;
+  } else if (flag == "--online-stats") {
+    args->online.statsFile = value;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The online run the options ask for; usage errors for what it cannot take.
+int RunOnline(HL_Options& options, OnlineArgs& args) {
+  if (args.host == args.join) return Usage("give one of --host and --join");
+  if (options.replay != nullptr || !options.dumpDir.empty() || !options.hashesFile.empty() ||
+      !options.stateFile.empty() || options.pilots.flies[0] || options.pilots.flies[1]) {
+    return Usage("an online run takes --data, --memory, --script and --record only");
+  }
+  if (args.host) {
+    args.online.host = true;
+    args.online.address = {args.listen, args.port};
+  }
+  return HL_RunOnline(options, args.online);
+}
+
+bool IsPort(const char* text, std::uint16_t* port) {
+  return text != nullptr && ParseCount(text, port) && *port != 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,16 +115,23 @@ int main(int argc, char** argv) {
   std::string scriptPath;
   bool stepGiven = false;
   bool framesGiven = false;
+  OnlineArgs online;
   for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
     if (flag == "--help" || flag == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
     }
+    if (flag == "--host") {  // its port may be left out
+      online.host = true;
+      if (i + 1 < argc && IsPort(argv[i + 1], &online.port)) ++i;
+      continue;
+    }
     if (i + 1 >= argc) return Usage("missing value after " + flag);
     const char* value = argv[++i];
     bool ok = true;
-    if (flag == "--data") {
+    if (TakeOnlineOption(flag, value, &online, &ok)) {
+    } else if (flag == "--data") {
       options.dataDir = value;
     } else if (flag == "--script") {
       scriptPath = value;
@@ -150,5 +209,6 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(options.dumpDir, error);
     if (error) return Usage("cannot create dump folder " + options.dumpDir);
   }
+  if (online.host || online.join) return RunOnline(options, online);
   return HL_Run(options);
 }

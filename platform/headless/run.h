@@ -12,6 +12,8 @@
 #include "pilot/pilot.h"
 #include "platform/emu/replay.h"
 #include "platform/emu/scripted.h"
+#include "platform/net/session.h"
+#include "platform/net/transport.h"
 
 // The emulated free conventional memory a run starts with by default.
 std::uint32_t HL_DefaultMemory();
@@ -57,6 +59,21 @@ constexpr int kExitReplay = 5;  // the replay cannot play, or its run differs
 // run left, except that none points into the run's memory and the log is
 // closed.
 int HL_Run(const HL_Options& options, const std::function<int()>& program = {});
+
+// One side of an online run (docs/online.md): the host listens, the guest
+// connects; this side's player's keys come from the options' script.
+struct HL_Online {
+  bool host = false;
+  NET_Address address;                  // where the host listens, or the guest connects to
+  std::optional<std::uint32_t> delay;   // the match's input delay; nothing: from the round trip
+  bool realTime = true;                 // at the display's pace; false: as fast as the other allows
+  std::string statsFile;                // the session's figures as one JSON line, at the end
+  std::uint32_t connectSeconds = 30;
+};
+// Runs the program online, with the options' data folder, memory, script
+// and record (the other outputs are for runs of one machine); returns its
+// exit status, or kExitOnline / kExitDiffers (platform/net/session.h).
+int HL_RunOnline(const HL_Options& options, const HL_Online& online);
 
 // The virtual clock in units of 1 / kUnitsPerSecond s, and the presented frames.
 std::uint64_t HL_Clock();
