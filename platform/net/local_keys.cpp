@@ -122,3 +122,22 @@ void NET_LocalKeys(std::uint8_t side, const std::vector<EMU_HostKeyEvent>& event
     }
   }
 }
+
+std::string NET_DriveNote(std::uint8_t side, Screen screen, std::uint8_t screenPlayer) {
+  const bool own = NET_Drives(side, screen, screenPlayer);
+  switch (screen) {
+    case Screen::Title:
+    case Screen::StarCount:
+      return own ? "ONLINE: YOU DRIVE THE MENUS" : "ONLINE: THE HOST DRIVES THE MENUS";
+    case Screen::Names: return own ? "YOUR TURN: TYPE YOUR NAME" : "THE OTHER PLAYER TYPES A NAME";
+    case Screen::Weapons:
+      return own ? "YOUR TURN: CHOOSE YOUR WEAPONS" : "THE OTHER PLAYER CHOOSES WEAPONS";
+    case Screen::Match:
+      return side == 0 ? "YOU FLY THE LEFT SHIP - ESC LEAVES" : "YOU FLY THE RIGHT SHIP - ESC LEAVES";
+    case Screen::StartUp:
+    case Screen::ShutDown: break;
+  }
+  return {};
+}
+
+std::string NET_ScreenNote(std::uint8_t side) { return NET_DriveNote(side, ScreenShown, ScreenPlayer); }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/emu/framed.h"
@@ -31,3 +32,9 @@ void NET_LocalKeysReset();
 // press that went out, as the key it went out as.
 void NET_LocalKeys(std::uint8_t side, const std::vector<EMU_HostKeyEvent>& events, Screen screen,
                    std::uint8_t screenPlayer, std::vector<NET_KeyInput>* out);
+
+// The rule for the screen shown, in words for the side's player: whose turn
+// it is. Empty where there is nothing to say (start-up, shut-down).
+std::string NET_DriveNote(std::uint8_t side, Screen screen, std::uint8_t screenPlayer);
+// The same for the screen the program shows now.
+std::string NET_ScreenNote(std::uint8_t side);

@@ -531,6 +531,7 @@ bool NET_KeyWait() {
 }
 
 bool NET_QuitDelivered() { return session.leftBy.has_value(); }
+std::optional<std::uint8_t> NET_LeftBy() { return session.leftBy; }
 
 void NET_SessionEnd() {
   SendBye(NET_ByeReason::Ended, EMU_FramesWritten());

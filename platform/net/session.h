@@ -79,8 +79,10 @@ void NET_FrameEnd(std::uint32_t frame, std::string_view stateLine);
 // A wait for a key stroke: one tick in lockstep, paced by tickNs. True as
 // the host's waitForKey returns.
 bool NET_KeyWait();
-// Whether a player has left, on this tick or before: the host's quitAsked.
+// Whether a player has left, on this tick or before: the host's quitAsked;
+// and which side's player it was.
 bool NET_QuitDelivered();
+std::optional<std::uint8_t> NET_LeftBy();
 
 // The program ended on its own (both sides end at the same tick): tells
 // the other side, waits a little while it still needs this side's keys,

@@ -29,6 +29,9 @@
 #include "platform/emu/recorder.h"
 #include "platform/emu/scripted.h"
 #include "platform/host/pads.h"
+#include "platform/net/connect.h"
+#include "platform/net/local_keys.h"
+#include "platform/net/session.h"
 #include "platform/sdl/window.h"
 
 namespace {
@@ -91,6 +94,11 @@ struct Program {
   EMU_FramedOptions framed;
   bool quit = false;
   bool recordFailed = false;
+  // Online: the run's options, the session's, and the note the window shows.
+  WINDOW_Online online;
+  NET_SessionOptions session;
+  std::string note;
+  WINDOW_Options options;
 };
 Program program;
 
@@ -126,11 +134,19 @@ void PostWake() {
   SDL_PushEvent(&event);
 }
 
-// Publishes the program's video state to the main thread.
+bool Online() { return program.online.mode != WINDOW_OnlineMode::None; }
+
+// Publishes the program's video state to the main thread, and online the
+// rule of the screen shown.
 void Publish() {
   {
     std::lock_guard guard(bridge.lock);
     bridge.display.vga = EMU_Display();
+    if (Online()) {
+      bridge.display.note = !program.note.empty()
+                                ? program.note
+                                : NET_ScreenNote(program.session.side);
+    }
     ++bridge.display.serial;
   }
   PostWake();
@@ -203,7 +219,14 @@ void RealSleepUntil(std::uint64_t time) {
   std::this_thread::sleep_until(origin + std::chrono::nanoseconds(time));
 }
 
-void SleepUntil(std::uint64_t time) { RealSleepUntil(EMU_FramedWait(time)); }
+// A frame played again online is not shown: its waits take no real time.
+void SleepUntil(std::uint64_t time) {
+  if (Online() && NET_Replaying()) {
+    EMU_ClockJumpTo(time);
+    return;
+  }
+  RealSleepUntil(EMU_FramedWait(time));
+}
 
 // The program's thread stops here while the host keeps the PC paused; the
 // host's request to end lets it through.
@@ -231,7 +254,32 @@ void TakeQuit(std::uint32_t frame) {
 // the frame back), the computer pilots look at the frame and hold their
 // keys for the next one, and the host's queued events follow them, in the
 // runner's order.
+// Online the session takes the frame's boundary: the other side's keys may
+// send the run back to an earlier frame (this one is then dropped), a frame
+// played again is recorded but neither paced nor shown, and both sides'
+// keys go in instead of the window's own.
+void OnlineFrameWritten(std::uint32_t frame) {
+  if (!NET_FrameBegin(frame)) return;
+  const std::string stateLine = EMU_StateLine(frame, EMU_Ticks(), EMU_Display().mode);
+  if (NET_Replaying()) {
+    EMU_ClockAdvance(program.framed.step);
+  } else {
+    const std::uint64_t written = RealNow();
+    const std::uint64_t due = HOST_PaceFrame(&program.pace, written);
+    if (due > written) RealSleepUntil(due);
+    WINDOW_NoteFrame();
+    Publish();
+    EMU_FramedStep(frame, RealNow());
+  }
+  EMU_RecordFrame(frame, stateLine, EMU_Display().video.data());
+  NET_FrameEnd(frame, stateLine);
+}
+
 void FrameWritten(std::uint32_t frame) {
+  if (Online()) {
+    OnlineFrameWritten(frame);
+    return;
+  }
   std::string stateLine;
   if (stateRecord || EMU_Recording()) {
     stateLine = EMU_StateLine(frame, EMU_Ticks(), EMU_Display().mode);
@@ -254,6 +302,7 @@ void FrameWritten(std::uint32_t frame) {
 // written. Once the request to end has been delivered no key can be
 // expected any more: the wait then reads as stroke 0.
 bool WaitForKey() {
+  if (Online()) return NET_KeyWait();
   if (program.quit) return false;
   {
     std::unique_lock lock(bridge.lock);
@@ -265,7 +314,76 @@ bool WaitForKey() {
   return true;
 }
 
-bool QuitAsked() { return program.quit; }
+bool QuitAsked() { return Online() ? NET_QuitDelivered() : program.quit; }
+
+bool QuitRequested() {
+  std::lock_guard guard(bridge.lock);
+  return bridge.quit;
+}
+
+void SetNote(std::string note) {
+  program.note = std::move(note);
+  Publish();
+}
+
+// Connects to the other side and starts the session; false, with the
+// reason said, when the run cannot start.
+bool StartOnline(const WINDOW_Options& options) {
+  const WINDOW_Online& online = program.online;
+  const bool hosting = online.mode == WINDOW_OnlineMode::Host;
+  const NET_Address address =
+      hosting ? NET_Address{online.listen.empty() ? "127.0.0.1" : online.listen, online.port}
+              : online.address;
+  const std::string where = address.host + ":" + std::to_string(address.port);
+  std::printf("starduel: %s\n", hosting ? ("waiting for the other player on " + where).c_str()
+                                        : ("connecting to " + where).c_str());
+  std::fflush(stdout);
+  constexpr std::uint64_t kHostWaitNs = 600ULL * 1000000000ULL;
+  constexpr std::uint64_t kJoinWaitNs = 30ULL * 1000000000ULL;
+  const std::uint64_t deadline = NET_Now() + (hosting ? kHostWaitNs : kJoinWaitNs);
+  NET_Peer peer;
+  std::string error;
+  const bool connected = hosting ? NET_HostRun(address, deadline, QuitRequested, &peer, &error)
+                                 : NET_JoinRun(address, deadline, QuitRequested, &peer, &error);
+  if (!connected) {
+    std::fprintf(stderr, "starduel: %s\n", error.c_str());
+    NET_Close();
+    return false;
+  }
+  program.session.side = peer.side;
+  program.session.tickNs = NET_DisplayTickNs();
+  program.session.quitRequested = QuitRequested;
+  NET_ChooseDelays(peer.roundTripUs, online.delay, &program.session);
+  std::printf("starduel: online, flying the %s ship; round trip %.1f ms, input delay %u frames "
+              "in a match, %u at the menus\n",
+              peer.side == 0 ? "first (left)" : "second (right)", peer.roundTripUs / 1000.0,
+              program.session.matchDelay, program.session.menuDelay);
+  std::fflush(stdout);
+  if (std::FILE* replay = WINDOW_ReplayFile(); replay != nullptr) {
+    EMU_ReplayWriter writer;
+    writer.file = replay;
+    EMU_RecordBegin(writer, HOST_SpeedWord(options.pace, options.rate), program.framed.step,
+                    peer.date);
+  }
+  NET_SessionStart(&program.session);
+  return true;
+}
+
+// How an online run ended, in the window's note and on standard error.
+void ReportOnlineEnd(const EMU_RunEnd& end) {
+  std::string message;
+  if (end.ending == EMU_Ending::Stopped) {
+    message = end.message;
+  } else {
+    NET_SessionEnd();
+    if (const std::optional<std::uint8_t> left = NET_LeftBy(); left && *left != program.session.side) {
+      message = "the other player left the online run";
+    }
+  }
+  if (message.empty()) return;
+  std::fprintf(stderr, "starduel: %s\n", message.c_str());
+  SetNote(message);
+}
 
 void WriteConsole(const char* text, std::size_t length) {
   std::fwrite(text, 1, length, stdout);
@@ -317,18 +435,26 @@ void WINDOW_StartMachine(std::uint32_t wakeEvent, const WINDOW_Options& options)
   PILOT_Start(options.pilots);
   HOST_ResetPads();
   EMU_SetKeyStrokeNotifier(WakeForKey);
-  if (std::FILE* replay = WINDOW_ReplayFile(); replay != nullptr) {
+  program.online = options.online;
+  if (std::FILE* replay = WINDOW_ReplayFile(); replay != nullptr && !Online()) {
     EMU_ReplayWriter writer;
     writer.file = replay;
     EMU_RecordBegin(writer, HOST_SpeedWord(options.pace, options.rate), program.framed.step);
   }
+  program.options = options;
   bridge.start = Clock::now();
   WINDOW_StartFrameTimes();
   Publish();
 }
 
 int WINDOW_RunProgram() {
+  if (Online() && !StartOnline(program.options)) {
+    EMU_FramedEnd();
+    Ended(false);
+    return kExitOnline;
+  }
   const EMU_RunEnd end = EMU_RunProgram();
+  if (Online()) ReportOnlineEnd(end);
   if (end.ending == EMU_Ending::Failed) {
     std::fprintf(stderr, "starduel: the program stopped: %s\n", end.message.c_str());
   }

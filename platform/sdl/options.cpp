@@ -2,6 +2,8 @@
 // full screen, the keyboard grab and the computer pilots. These are the
 // host's options; the game has none.
 #include <array>
+#include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -15,6 +17,9 @@ constexpr const char* kUsage =
     "                [--no-grab] [--computer 1|2|both] [--level N|N,M]\n"
     "                [--pilot-seed N] [--record FILE | --no-record]\n"
     "                [--state-record FILE] [--help]\n"
+    "       starduel --host [PORT] [--listen ADDRESS] | --join ADDRESS[:PORT]\n"
+    "                [--delay N] [--data DIR] [--fullscreen] [--no-grab]\n"
+    "                [--record FILE | --no-record]\n"
     "       starduel --replay FILE [--data DIR] [--fullscreen] [--playback-log FILE]\n"
     "\n"
     "Starts the game in a window. It runs in the user's folder\n"
@@ -46,6 +51,20 @@ constexpr const char* kUsage =
     "                     (its data files must be the ones it was recorded with)\n"
     "  --help             shows this text\n"
     "\n"
+    "Online, two windows on two machines play one run together:\n"
+    "  --host [PORT]      waits for the other player on PORT (default 7520) and flies\n"
+    "                     the first ship\n"
+    "  --listen ADDRESS   the address --host listens on (default 127.0.0.1, this\n"
+    "                     machine only; 0.0.0.0 for every network it is on)\n"
+    "  --join ADDRESS[:PORT]  plays with the player who hosts there, flying the\n"
+    "                     second ship\n"
+    "  --delay N          frames a key waits in a match before it goes in (1 to 30;\n"
+    "                     by default chosen from the round trip)\n"
+    "Each player flies with either key set or a controller. The host drives the\n"
+    "title menu and the star count; each name box and each weapon selection is\n"
+    "driven by the player it serves; either player leaves a match with Esc. Both\n"
+    "windows record the same replay.\n"
+    "\n"
     "Every run is recorded as a replay from start to exit, into a new file named by\n"
     "the date and time it began in $XDG_DATA_HOME/starduel/replays, where the\n"
     "newest 100 are kept; starduel-headless --script FILE plays one again.\n"
@@ -63,6 +82,15 @@ constexpr const char* kUsage =
     "slower (1, 2, 4 and 8 times, and as fast as the machine goes), Page Down (or\n"
     "N) and Page Up (or P) jump to the next and the previous match, Home and End\n"
     "to the start and the end, Esc (or Q) ends.\n";
+
+template <typename Number>
+bool ParseNumber(const char* text, Number* value) {
+  const char* end = text + std::strlen(text);
+  const auto [at, error] = std::from_chars(text, end, *value);
+  return error == std::errc() && at == end && at != text;
+}
+
+bool ParsePort(const char* text, std::uint16_t* port) { return ParseNumber(text, port) && *port != 0; }
 
 int Refuse(const std::string& problem) {
   std::fprintf(stderr, "starduel: %s\n%s", problem.c_str(), kUsage);
@@ -117,6 +145,64 @@ std::optional<bool> TakeFile(const std::string& arg, int argc, const char* const
   }
   return std::nullopt;
 }
+// The online options: 0 with the option taken, a status to end with, or
+// nothing when arg is another option. --host's port may be left out.
+std::optional<int> TakeOnline(const std::string& arg, int argc, const char* const* argv, int* i,
+                              WINDOW_Options* options) {
+  WINDOW_Online& online = options->online;
+  if (arg == "--host") {
+    online.mode = WINDOW_OnlineMode::Host;
+    std::uint16_t port = 0;
+    if (*i + 1 < argc && ParsePort(argv[*i + 1], &port)) {
+      online.port = port;
+      ++*i;
+    }
+    return 0;
+  }
+  if (const auto join = ValueOf(arg, "--join", argc, argv, i)) {
+    std::string error;
+    if (*join == nullptr || !NET_ParseAddress(*join, &online.address, &error)) {
+      return BadValue("--join", *join);
+    }
+    online.mode = WINDOW_OnlineMode::Join;
+    return 0;
+  }
+  if (const auto listen = ValueOf(arg, "--listen", argc, argv, i)) {
+    if (*listen == nullptr || **listen == '\0') return BadValue("--listen", *listen);
+    online.listen = *listen;
+    return 0;
+  }
+  if (const auto delay = ValueOf(arg, "--delay", argc, argv, i)) {
+    std::uint32_t frames = 0;
+    if (*delay == nullptr || !ParseNumber(*delay, &frames) || frames < 1 || frames > 30) {
+      return BadValue("--delay", *delay);
+    }
+    online.delay = frames;
+    return 0;
+  }
+  return std::nullopt;
+}
+
+// What an online run cannot be combined with.
+std::optional<int> CheckOnline(const WINDOW_Options& options) {
+  const bool online = options.online.mode != WINDOW_OnlineMode::None;
+  if (!online) {
+    if (options.online.delay || !options.online.listen.empty()) {
+      return Refuse("--delay and --listen go with --host or --join");
+    }
+    return std::nullopt;
+  }
+  if (!options.replay.empty()) return Refuse("--replay cannot be played online");
+  if (options.pilots.flies[0] || options.pilots.flies[1]) {
+    return Refuse("--computer cannot fly online");
+  }
+  if (options.pace != HOST_PaceMode::Display) return Refuse("online play runs at --speed display");
+  if (!options.stateRecord.empty()) return Refuse("--state-record is for runs of one window");
+  if (options.online.mode == WINDOW_OnlineMode::Join && !options.online.listen.empty()) {
+    return Refuse("--listen goes with --host");
+  }
+  return std::nullopt;
+}
 }  // namespace
 
 std::optional<int> WINDOW_ParseOptions(int argc, const char* const* argv, WINDOW_Options* options) {
@@ -146,6 +232,8 @@ std::optional<int> WINDOW_ParseOptions(int argc, const char* const* argv, WINDOW
     } else if (const auto seed = ValueOf(arg, "--pilot-seed", argc, argv, &i)) {
       if (!Takes(PILOT_ParseSeed, *seed, &options->pilots)) return BadValue("--pilot-seed", *seed);
       options->pilotSeedGiven = true;
+    } else if (const std::optional<int> online = TakeOnline(arg, argc, argv, &i, options)) {
+      if (*online != 0) return *online;
     } else if (arg == "--no-record") {
       options->record = false;
     } else if (const std::optional<bool> taken = TakeFile(arg, argc, argv, &i, options)) {
@@ -157,5 +245,5 @@ std::optional<int> WINDOW_ParseOptions(int argc, const char* const* argv, WINDOW
   if (!options->record && !options->recordFile.empty()) {
     return Refuse("--record and --no-record exclude each other");
   }
-  return std::nullopt;
+  return CheckOnline(*options);
 }

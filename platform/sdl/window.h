@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "pilot/pilot.h"
+#include "platform/net/transport.h"
 #include "platform/emu/keyboard.h"
 #include "platform/emu/replay.h"
 #include "platform/emu/vga.h"
@@ -28,6 +29,17 @@
 int WINDOW_Main(int argc, char** argv);
 
 // The window's command line (options.cpp).
+// An online run (docs/online.md): none, this window hosts it (the first
+// ship) or joins one (the second).
+enum class WINDOW_OnlineMode : std::uint8_t { None, Host, Join };
+struct WINDOW_Online {
+  WINDOW_OnlineMode mode = WINDOW_OnlineMode::None;
+  std::uint16_t port = kNetDefaultPort;  // --host's
+  std::string listen;                    // --listen; empty: 127.0.0.1
+  NET_Address address;                   // --join's
+  std::optional<std::uint32_t> delay;    // --delay
+};
+
 struct WINDOW_Options {
   std::string dataDir;  // --data: the folder to run in, without a fallback
   HOST_PaceMode pace = HOST_PaceMode::Display;
@@ -41,6 +53,7 @@ struct WINDOW_Options {
   std::string stateRecord;      // --state-record: a state line per frame, for tests
   std::string replay;           // --replay: plays this replay instead of the game
   std::string playbackLog;      // --playback-log: each frame a playback shows, for tests
+  WINDOW_Online online;
 };
 // Reads the options. When the program is to end at once (--help, or an
 // option it does not know, after saying so), returns the exit status.
@@ -77,6 +90,7 @@ void WINDOW_CloseReplay(bool failed);
 struct WINDOW_Display {
   EMU_Vga vga;
   std::uint64_t serial = 0;  // raised by every change of mode, colours or pixels
+  std::string note;          // online: who drives the screen shown, or how the run ended
 };
 
 // ---- the emulated PC, called from the main thread (machine.cpp) ----------------

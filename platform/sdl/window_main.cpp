@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "platform/emu/framed.h"
+#include "platform/host/note_mark.h"
 #include "platform/host/pause_mark.h"
 #include "platform/sdl/pads.h"
 #include "platform/sdl/window.h"
@@ -29,6 +30,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kIdleWaitMs = 50;   // how soon a signal is noticed when nothing happens
 constexpr int kHiddenPollMs = 5;  // how often a hidden window looks for events
 constexpr auto kNoticeTime = std::chrono::seconds(2);  // a notice in the title stays this long
+constexpr auto kNoteTime = std::chrono::seconds(4);    // an online note over the picture
+constexpr std::uint32_t kOnlineEndMs = 800;           // an online run's early end, shown
 const std::string kTitle = "Starduel";
 
 std::atomic<bool> signalled{false};
@@ -76,6 +79,8 @@ struct Host {
   bool paused = false;   // the PC is frozen
   bool grabbed = false;  // the keyboard is grabbed
   std::string title = kTitle;
+  std::string note;  // online: shown over the picture until noteUntil
+  Clock::time_point noteUntil{};
   std::string notice;  // shown in the title until noticeUntil
   Clock::time_point noticeUntil{};
 };
@@ -183,7 +188,9 @@ void FollowVideoMode() {
 void FollowPause() {
   if (!WINDOW_Visible()) host.pauseKey = false;
   const bool away = WINDOW_Minimised() || (host.hadFocus && !host.focused);
-  const bool paused = WINDOW_Visible() && (host.pauseKey || away);
+  // Online the other player's machine goes on: this one never pauses.
+  const bool online = host.options.online.mode != WINDOW_OnlineMode::None;
+  const bool paused = !online && WINDOW_Visible() && (host.pauseKey || away);
   if (paused == host.paused) return;
   host.paused = paused;
   if (paused) ReleaseHeldKeys();
@@ -202,12 +209,39 @@ void FollowGrab() {
   WINDOW_GrabKeyboard(grab);
 }
 
+std::string PlainTitle() {
+  switch (host.options.online.mode) {
+    case WINDOW_OnlineMode::Host: return kTitle + " (online, the left ship)";
+    case WINDOW_OnlineMode::Join: return kTitle + " (online, the right ship)";
+    case WINDOW_OnlineMode::None: break;
+  }
+  return host.paused ? kTitle + " (paused)" : kTitle;
+}
+
 void FollowTitle() {
   const bool notice = !host.notice.empty() && Clock::now() < host.noticeUntil;
-  const std::string title = notice ? host.notice : host.paused ? kTitle + " (paused)" : kTitle;
+  const std::string title = notice ? host.notice : PlainTitle();
   if (title == host.title) return;
   host.title = title;
   WINDOW_SetTitle(title);
+}
+
+// Online, a note is shown for a few seconds from the moment it changes.
+void FollowNote() {
+  if (host.display.note == host.note) return;
+  host.note = host.display.note;
+  host.noteUntil = Clock::now() + kNoteTime;
+  host.redraw = true;
+}
+
+void DrawNote(std::uint32_t* out, std::size_t pitch, int width, int height) {
+  HOST_DrawNoteMark(host.note, out, pitch, width, height);
+}
+
+WINDOW_Mark MarkOf(Clock::time_point now) {
+  if (host.paused) return HOST_DrawPauseMark;
+  if (!host.note.empty() && now < host.noteUntil) return DrawNote;
+  return nullptr;
 }
 
 // Presents the newest display unless the last present was less than three
@@ -221,7 +255,7 @@ int PresentIfDue() {
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(host.nextPresent - now);
     return static_cast<int>(std::max<std::chrono::milliseconds::rep>(1, wait.count()));
   }
-  WINDOW_Present(host.display, host.redraw, host.paused ? HOST_DrawPauseMark : nullptr);
+  WINDOW_Present(host.display, host.redraw, MarkOf(now));
   host.fresh = host.redraw = false;
   const auto gap = std::chrono::duration<double>(WINDOW_RefreshSeconds() * 0.75);
   host.nextPresent = now + std::chrono::duration_cast<Clock::duration>(gap);
@@ -256,8 +290,20 @@ void RunHost() {
     FollowPause();
     FollowGrab();
     FollowTitle();
+    FollowNote();
     wait = PresentIfDue();
   }
+}
+
+// An online run that ended early leaves its message over the picture for a
+// moment before the window goes (it is on standard error as well).
+void HoldOnlineEnd() {
+  if (host.options.online.mode == WINDOW_OnlineMode::None || !WINDOW_Visible()) return;
+  WINDOW_TakeDisplay(&host.display);
+  if (host.display.note.empty()) return;
+  host.note = host.display.note;
+  WINDOW_Present(host.display, true, DrawNote);
+  SDL_Delay(kOnlineEndMs);
 }
 
 // The program's last wake-ups of the event wait may still be on their way
@@ -421,6 +467,7 @@ int WINDOW_Main(int argc, char** argv) {
     std::thread program([&status] { status = WINDOW_RunProgram(); });
     RunHost();
     program.join();
+    HoldOnlineEnd();
     LetWakeUpsLand();
     std::fflush(stdout);
     finalStatus = status & 0xFF;
