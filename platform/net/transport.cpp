@@ -7,6 +7,7 @@
 #include "platform/net/transport.h"
 
 #include <enet/enet.h>
+#include <enet/time.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,9 +19,12 @@
 #include "platform/net/protocol.h"
 
 namespace {
-// A peer that acknowledges nothing for this long is gone.
+// A peer that acknowledges nothing for this long is gone. ENet's own timeout
+// is set to it too, but ENet only looks when a resend falls due, which late
+// in a silence is seconds apart; the transport looks itself at every slice.
 constexpr enet_uint32 kSilenceMs = 5000;
-// How often ENet asks an idle peer for a sign of life, well within that.
+// How often ENet asks an idle peer for a sign of life (an acknowledged
+// ping), well within that.
 constexpr enet_uint32 kPingIntervalMs = 250;
 // How long a closing connection waits for the peer to confirm.
 constexpr std::uint64_t kCloseWaitNs = 300'000'000;
@@ -32,6 +36,7 @@ constexpr std::size_t kMaxHostName = 253;
 struct Connection {
   ENetHost* host = nullptr;
   ENetPeer* peer = nullptr;
+  enet_uint32 connected = 0;  // ENet's time of the connect event
 };
 Connection gNet;
 
@@ -99,6 +104,18 @@ bool Service(std::uint64_t until, ENetEvent* event) {
   return false;
 }
 
+// Whether the peer has acknowledged nothing for kSilenceMs since it
+// connected; it is then let go. (A peer's first acknowledgement may come
+// after its connect event.)
+bool Silent() {
+  enet_uint32 last = gNet.peer->lastReceiveTime;
+  if (ENET_TIME_LESS(last, gNet.connected)) last = gNet.connected;
+  if (ENET_TIME_DIFFERENCE(enet_time_get(), last) < kSilenceMs) return false;
+  enet_peer_reset(gNet.peer);
+  gNet.peer = nullptr;
+  return true;
+}
+
 // Waits for the connect event of a peer, until the deadline. The guest's
 // own attempt ends with a disconnect event when ENet gives up on it; the
 // host sees those of guests that went away halfway and waits on.
@@ -120,6 +137,7 @@ bool AwaitConnect(std::uint64_t deadline, bool (*cancelled)(), bool listening,
     }
     if (event.type == ENET_EVENT_TYPE_CONNECT) {
       gNet.peer = event.peer;
+      gNet.connected = enet_time_get();
       Configure(gNet.peer);
       return true;
     }
@@ -238,7 +256,7 @@ void NET_Send(const std::vector<std::uint8_t>& datagram) {
 
 NET_Received NET_Receive(std::vector<std::uint8_t>* datagram, std::uint64_t deadline) {
   for (;;) {
-    if (gNet.host == nullptr || gNet.peer == nullptr) return NET_Received::Gone;
+    if (gNet.host == nullptr || gNet.peer == nullptr || Silent()) return NET_Received::Gone;
     ENetEvent event;
     if (!Service(deadline, &event)) return NET_Received::Gone;
     switch (event.type) {
