@@ -24,6 +24,8 @@ constexpr std::size_t kNetMaxText = 200;           // program, date, reason text
 constexpr std::size_t kNetMaxKeysPerTick = 32;     // key events of one side in one tick
 constexpr std::size_t kNetMaxTicksPerMessage = 1000;
 constexpr std::size_t kNetMaxHashesPerMessage = 64;
+constexpr std::size_t kNetMaxDataFiles = 32;  // of a hello
+constexpr std::size_t kNetMaxFileName = 12;   // a DOS name: 8 and 3
 
 // The guest's first message: who it is and which data files it reads.
 struct NET_Hello {
@@ -40,12 +42,16 @@ struct NET_Welcome {
 struct NET_Refuse {
   std::string reason;
 };
-// A round-trip measurement: the pong returns the ping's stamp.
+// A round-trip measurement: the pong returns the ping's stamp. Both say
+// whether their sender has measured its round trip, so that each side knows
+// when the other needs no more answers.
 struct NET_Ping {
   std::uint64_t stamp = 0;
+  bool done = false;
 };
 struct NET_Pong {
   std::uint64_t stamp = 0;
+  bool done = false;
 };
 
 // One key event of a side's player, as the player's own machine sends it.
@@ -84,7 +90,25 @@ struct NET_Bye {
 using NET_Message =
     std::variant<NET_Hello, NET_Welcome, NET_Refuse, NET_Ping, NET_Pong, NET_Inputs, NET_Bye>;
 
-// Appends the message's encoding to out (cleared first).
+// Appends the message's encoding to out (cleared first). The encoding stays
+// within the limits above, and so within kNetMaxDatagram: texts are cut at
+// kNetMaxText bytes and a data file's name at kNetMaxFileName, a hello's
+// files at kNetMaxDataFiles, a tick's keys at kNetMaxKeysPerTick, and an
+// inputs message keeps what fits (NET_EncodeInputs).
 void NET_Encode(const NET_Message& message, std::vector<std::uint8_t>* out);
+// How many of an inputs message's ticks and hashes an encoding holds.
+struct NET_InputsSent {
+  std::size_t ticks = 0;
+  std::size_t hashes = 0;
+};
+// Encodes an inputs message given every tick and hash the receiver has not
+// acknowledged: the oldest of them, as many as fit in kNetMaxDatagram (and
+// the per-message limits). The hashes go first, and at most 64 of them take
+// 512 bytes, so a message always has room for several ticks too.
+NET_InputsSent NET_EncodeInputs(const NET_Inputs& all, std::vector<std::uint8_t>* out);
 // The message a datagram holds; nothing for anything else.
 std::optional<NET_Message> NET_Decode(std::span<const std::uint8_t> datagram);
+// The protocol version of a hello of any version: its kind byte and version
+// come first in every version, so that a peer can name the version it
+// refuses. Nothing when the datagram does not start as a hello.
+std::optional<std::uint32_t> NET_HelloProtocol(std::span<const std::uint8_t> datagram);

@@ -24,6 +24,9 @@ std::uint64_t NET_Now();
 // The host side: listens at the address for one guest; only one peer is
 // ever let in, later ones are turned away.
 bool NET_Listen(const NET_Address& at, std::string* error);
+// The port the host listens at (the one the system chose for port 0); 0
+// when not listening.
+std::uint16_t NET_ListeningPort();
 // Waits for the guest's connection until the deadline (or until cancelled()
 // says so, asked a few times a second); false with the reason otherwise.
 bool NET_AwaitPeer(std::uint64_t deadline, bool (*cancelled)(), std::string* error);
