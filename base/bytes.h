@@ -22,15 +22,21 @@ void BYTES_Put(std::vector<std::uint8_t>* into, const Record& record) {
   BYTES_PutRaw(into, &record, sizeof record);
 }
 
-// Reads size bytes at *at into data and moves *at past them; a buffer too
-// short for them is a load of something no save gave, and throws.
-inline void BYTES_TakeRaw(const std::vector<std::uint8_t>& from, std::size_t* at, void* data,
-                          std::size_t size) {
+// The size bytes at *at, *at moved past them; a buffer too short for them is
+// a load of something no save gave, and throws.
+inline const std::uint8_t* BYTES_Skip(const std::vector<std::uint8_t>& from, std::size_t* at,
+                                      std::size_t size) {
   if (*at > from.size() || from.size() - *at < size) {
     throw std::length_error("a snapshot shorter than its records");
   }
-  std::memcpy(data, from.data() + *at, size);
+  const std::uint8_t* bytes = from.data() + *at;
   *at += size;
+  return bytes;
+}
+
+inline void BYTES_TakeRaw(const std::vector<std::uint8_t>& from, std::size_t* at, void* data,
+                          std::size_t size) {
+  if (size != 0) std::memcpy(data, BYTES_Skip(from, at, size), size);
 }
 
 template <typename Record>

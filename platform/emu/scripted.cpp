@@ -52,6 +52,16 @@ EMU_Host EMU_ScriptedHost(const EMU_ScriptedRun* run) {
                   .quitAsked = QuitAsked};
 }
 
+EMU_ScriptedPlace EMU_ScriptedSave() {
+  return {.nextEvent = state.nextEvent, .step = state.step, .quitRequested = state.quitRequested};
+}
+
+void EMU_ScriptedLoad(const EMU_ScriptedPlace& place) {
+  state.nextEvent = place.nextEvent;
+  state.step = place.step;
+  state.quitRequested = place.quitRequested;
+}
+
 std::uint64_t EMU_VirtualClock() { return EMU_ClockNow(); }
 
 std::string EMU_StateLine(std::uint32_t frame, std::uint32_t ticks, std::uint8_t mode) {
