@@ -25,6 +25,7 @@ void FrameWritten(std::uint32_t frame) {
   if (run.atFrame) run.atFrame(frame);
   EMU_ClockAdvance(state.step);
   if (run.afterStep) run.afterStep(frame);
+  frame = EMU_FramesWritten();  // afterStep may have loaded an earlier frame's snapshot
   DeliverEvents(frame);
   if (frame >= run.frames) EMU_Stop(kExitStopped);
 }
