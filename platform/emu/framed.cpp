@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "base/bytes.h"
-
 #include "platform/emu/retrace.h"
 #include "platform/emu/scripted.h"
 #include "platform/emu/snapshot_parts.h"

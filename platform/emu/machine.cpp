@@ -9,7 +9,6 @@
 #include <optional>
 
 #include "base/bytes.h"
-
 #include "platform/emu/key_sources.h"
 #include "platform/emu/keyboard.h"
 #include "platform/emu/memory.h"

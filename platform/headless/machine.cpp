@@ -174,7 +174,8 @@ void CheckPlayedAgain(std::uint32_t frame) {
   const std::uint64_t pictureHash = HL_HashFrame(EMU_Display().video.data());
   if (kept.frame == frame && stateHash == kept.stateHash && pictureHash == kept.pictureHash) return;
   const bool state = stateHash != kept.stateHash;
-  std::fprintf(stderr, "starduel-headless: rollback differs at frame %u: %s hash %016llx, first %016llx\n",
+  std::fprintf(stderr,
+               "starduel-headless: rollback differs at frame %u: %s hash %016llx, first %016llx\n",
                frame, state ? "state" : "picture",
                static_cast<unsigned long long>(state ? stateHash : pictureHash),
                static_cast<unsigned long long>(state ? kept.stateHash : kept.pictureHash));
