@@ -15,11 +15,8 @@
 # Exit status 0 passed, 1 failed.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
+# shellcheck source=SCRIPTDIR/../window/common.sh
+source "$here/../window/common.sh"
 
 [ $# -eq 2 ] || fail "usage: $0 RUNNER DATA_DIR"
 runner=$1 data=$2
