@@ -1,14 +1,18 @@
 // The program's records that a frame of the match loop changes, copied out
 // and back in as plain bytes for a host that rolls a match back: the
 // players, the clock and result, the loop's own state, the debris, the hit
-// test's index, the keyboard handler's table, the generator, the drawing
-// colour, the frame buffer and the stars. The rest (settings, weapon table,
-// image sets, the screen shown) stays as it is throughout a match.
+// test's index, the keyboard unit's table, saved flags and pending scan
+// code, the generator, the drawing colour, the frame buffer and the stars.
+// The rest (settings, weapon table, image sets, the screen shown, the log)
+// stays as it is throughout a match.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <stdexcept>
+#include <tuple>
 #include <type_traits>
+#include <vector>
 
 #include "base/bytes.h"
 #include "base/random.h"
@@ -41,16 +45,16 @@ std::span<std::uint8_t> StarBytes() {
 
 // Every part but the key table, whose entries are atomics, in the one order
 // of both ways.
-std::array<std::span<std::uint8_t>, 12> Parts() {
+using PartList = std::array<std::span<std::uint8_t>, 12>;
+PartList Parts() {
   return {BytesOf(Players),    BytesOf(RoundClock), BytesOf(MatchResult), BytesOf(MatchLoopState),
           BytesOf(Debris),     HIT_IndexBytes(),    BytesOf(PendingScan), BytesOf(SavedShiftFlags),
           BytesOf(RandomSeed), BytesOf(DrawColour), FrameBytes(),         StarBytes()};
 }
 
-using KeyValues =
-    std::array<std::uint8_t, std::tuple_size_v<std::remove_reference_t<decltype(KeyState)>>>;
+using KeyValues = std::array<std::uint8_t, std::tuple_size_v<decltype(KeyState)>>;
 
-std::size_t SavedSize(const std::array<std::span<std::uint8_t>, 12>& parts) {
+std::size_t SavedSize(const PartList& parts) {
   std::size_t size = sizeof(KeyValues);
   for (const std::span<std::uint8_t> part : parts) size += part.size();
   return size;
@@ -79,8 +83,9 @@ void STATE_LoadMatch(const std::vector<std::uint8_t>& from) {
     throw std::length_error("a snapshot of the match's records of another size");
   }
   std::size_t at = 0;
-  for (const std::span<std::uint8_t> part : parts)
+  for (const std::span<std::uint8_t> part : parts) {
     BYTES_TakeRaw(from, &at, part.data(), part.size());
+  }
   KeyValues keys{};
   BYTES_Take(from, &at, &keys);
   for (std::size_t code = 0; code < keys.size(); ++code) {
