@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes a runner script of two long matches of random play, the same for
 the same seed: a quick match of busy play (shots, the missile, the flares)
-until well after the first kill, then a custom weapon combat that plays for
-a while and then lets the round clock run out.
+until well after the first kill, then a custom weapon combat that fires for
+a while, then flies on without firing until the round clock has run out.
 
     random_match.py SEED > FILE
 """
@@ -14,15 +14,15 @@ SECOND = ["W", "S", "A", "D", "LAlt", "X"]
 FIRE = {"LCtrl", "LAlt"}
 
 
-def play(rng, lines, start, frames, rate):
-    """Random presses and releases of both pilots' keys from frame start on;
-    every key let go at the end. Returns the frame after the last event."""
+def play(rng, lines, start, frames, rate, keys):
+    """Random presses and releases of the keys from frame start on; every
+    key let go at the end. Returns the frame after the last event."""
     held = set()
     frame = start
     for frame in range(start, start + frames):
         if rng.random() >= rate:
             continue
-        key = rng.choice(FIRST + SECOND + sorted(FIRE) * 2)
+        key = rng.choice(keys)
         if key in held:
             held.discard(key)
             lines.append(f"{frame} up {key}")
@@ -45,7 +45,8 @@ def main():
     seed = int(sys.argv[1])
     rng = random.Random(seed)
     lines = ["# random play, seed %d" % seed, "5 tap Enter", "15 type \\n", "25 type \\n"]
-    frame = play(rng, lines, 40, 3000, 0.25)
+    busy = FIRST + SECOND + sorted(FIRE) * 2
+    frame = play(rng, lines, 40, 3000, 0.25, busy)
     frame = leave(lines, frame)
     # CUSTOM WEAPON COMBAT: each pilot's row two down, full shields.
     menu = [(0, "tap Down"), (10, "tap Enter"), (30, "type \\n"), (50, "type \\n"),
@@ -53,9 +54,13 @@ def main():
             (150, "tap Down"), (200, "tap Enter")]
     for offset, event in menu:
         lines.append(f"{frame + offset} {event}")
-    frame = play(rng, lines, frame + 230, 700, 0.08)
-    # No key until the 90 seconds have run out, at 70 frames a second.
-    frame = leave(lines, frame + 90 * 70)
+    start = frame + 230
+    frame = play(rng, lines, start, 700, 0.08, busy)
+    # The ships fly on without firing until the 90 seconds, at 70 frames a
+    # second, have run out.
+    moves = [key for key in FIRST + SECOND if key not in FIRE]
+    frame = play(rng, lines, frame, start + 90 * 70 - frame, 0.08, moves)
+    frame = leave(lines, frame + 200)
     print("\n".join(lines))
     print(f"# the run ends at frame {frame + 100}")
 
