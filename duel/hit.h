@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "duel/player.h"
 
@@ -26,3 +27,5 @@ void HIT_IndexShots(const Player& o);
 std::uint16_t HIT_FirstShotUnder(const Shot& s, const Player& o);
 // The index empty, as at program start.
 void HIT_ResetState();
+// The index's record as bytes, for a snapshot of the match's records.
+std::span<std::uint8_t> HIT_IndexBytes();

@@ -16,11 +16,6 @@ constexpr std::uint16_t kRoundSeconds = 90;
 constexpr std::uint32_t kTicksPerStep = 18;
 constexpr std::uint16_t kLastSeconds = 10;  // shown in digit set 1
 
-struct RoundTimer {
-  std::uint32_t lastStep = 0;  // tick count at the last clock step
-  bool decided = false;        // the timeout has been decided
-};
-
 void DrawClock() {
   if (TimerOption == 0) return;
   if (RoundClock > 0) {
@@ -43,20 +38,22 @@ void DecideTimeout() {
 }
 
 // Unsigned differences keep the step right across a wrap of the count.
-void StepClock(RoundTimer& timer) {
+void StepClock() {
   const std::uint32_t now = PC_Ticks();
-  if (now - timer.lastStep < kTicksPerStep || MatchResult != 255 || TimerOption == 0) return;
-  timer.lastStep = now;
+  if (now - MatchLoopState.lastStep < kTicksPerStep || MatchResult != 255 || TimerOption == 0) {
+    return;
+  }
+  MatchLoopState.lastStep = now;
   if (RoundClock > 0) {
     --RoundClock;
-  } else if (!timer.decided) {
+  } else if (!MatchLoopState.decided) {
     DecideTimeout();
-    timer.decided = true;
+    MatchLoopState.decided = true;
   }
 }
 
 // One frame; true when Esc was held after the update.
-bool RunFrame(RoundTimer& timer) {
+bool RunFrame() {
   STARS_Draw();
   MATCH_Draw();
   DrawClock();
@@ -66,10 +63,12 @@ bool RunFrame(RoundTimer& timer) {
   MATCH_Update();
   STARS_Move();
   const bool leave = KeyState[kScanEsc].load(std::memory_order_relaxed) != 0;
-  StepClock(timer);
+  StepClock();
   return leave;
 }
 }  // namespace
+
+MatchLoop MatchLoopState;
 
 // Runs with the records as the caller left them, and leaves them as the
 // match ends; only Esc ends it.
@@ -77,14 +76,15 @@ void MATCH_Run() {
   MatchResult = 255;
   RoundClock = kRoundSeconds;
   KBD_Install();
-  RoundTimer timer;
-  timer.lastStep = PC_Ticks();
+  MatchLoopState = MatchLoop{.lastStep = PC_Ticks(), .decided = false, .running = true};
   try {
-    while (!RunFrame(timer)) {
+    while (!RunFrame()) {
     }
   } catch (...) {
+    MatchLoopState.running = false;
     KBD_Remove();  // a request of the host to end passes through the match
     throw;
   }
+  MatchLoopState.running = false;
   KBD_Remove();
 }

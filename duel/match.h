@@ -6,6 +6,16 @@
 
 #include "duel/player.h"
 
+// The frame loop's own state, kept program-wide rather than in locals of the
+// loop, so that the records at a frame boundary hold all that the following
+// frames depend on (a host may save them and load them back).
+struct MatchLoop {
+  std::uint32_t lastStep = 0;  // tick count at the last clock step
+  bool decided = false;        // the timeout has been decided
+  bool running = false;        // from the loop's start until it is left
+};
+extern MatchLoop MatchLoopState;
+
 void MATCH_Run();
 void MATCH_Update();
 // P's shots in P's turn (P is Players[index], O the other): against O's

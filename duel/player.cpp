@@ -97,6 +97,7 @@ void MATCH_ResetState() {
   RoundClock = 0;
   MatchResult = kNoResultAtStart;
   OneThirdTable = {};
+  MatchLoopState = MatchLoop{};
 }
 
 void MATCH_Reset() {

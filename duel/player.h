@@ -92,9 +92,9 @@ extern std::array<Player, 2> Players;
 extern std::uint16_t RoundClock;
 extern std::uint8_t MatchResult;  // 255 while no ship has been shot down
 
-// Both records zeroed, the round clock at 0, no result and OneThirdTable
-// zeroed, as at program start; MATCH_Reset gives the records their start of
-// a match.
+// Both records zeroed, the round clock at 0, no result, OneThirdTable
+// zeroed and no match loop running, as at program start; MATCH_Reset gives
+// the records their start of a match.
 void MATCH_ResetState();
 void MATCH_Reset();
 void MATCH_InstallWeapon(Player& player, std::uint8_t weapon);

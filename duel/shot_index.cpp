@@ -7,6 +7,7 @@
 // only brings candidates, which the box test turns away.
 #include <array>
 #include <bit>
+#include <type_traits>
 
 #include "duel/hit.h"
 
@@ -46,6 +47,11 @@ std::uint16_t FirstInRow(const Shot& s, const Player& o, int row, std::uint64_t 
 }  // namespace
 
 void HIT_ResetState() { Index = ShotIndex{}; }
+
+std::span<std::uint8_t> HIT_IndexBytes() {
+  static_assert(std::is_trivially_copyable_v<ShotIndex>, "the index is copied as bytes");
+  return {reinterpret_cast<std::uint8_t*>(&Index), sizeof Index};
+}
 
 void HIT_IndexShots(const Player& o) {
   Index.occupied.fill(0);

@@ -4,10 +4,10 @@
 
 std::array<std::atomic<std::uint8_t>, 129> KeyState{};
 std::uint8_t SavedShiftFlags = 0;
+std::uint8_t PendingScan = 0;
 
 namespace {
 PC_KeyHandler SavedKeyboardVector = nullptr;
-std::uint8_t PendingScan = 0;  // scan code of a key whose character was 0
 }  // namespace
 
 void KBD_ResetState() {

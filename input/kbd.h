@@ -10,6 +10,7 @@
 // read by the match; single-byte atomics, never torn.
 extern std::array<std::atomic<std::uint8_t>, 129> KeyState;
 extern std::uint8_t SavedShiftFlags;
+extern std::uint8_t PendingScan;  // scan code of a key whose character was 0
 
 // No key held, no saved flags or vector and no pending scan code, as at
 // program start.

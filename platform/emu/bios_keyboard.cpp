@@ -5,9 +5,11 @@
 #include <atomic>
 #include <mutex>
 
+#include "base/bytes.h"
 #include "base/keys.h"
 #include "base/scancodes.h"
 #include "platform/emu/keyboard.h"
+#include "platform/emu/snapshot_parts.h"
 
 namespace {
 
@@ -282,7 +284,40 @@ void (*TakeNotice())() {
   return queued ? bios.notify : nullptr;
 }
 
+// The routine's state that keys change, in the one order of a snapshot's
+// save and load; not the lock, the notifier or the listener, which are the
+// host's.
+template <typename Copy>
+void EachKeyboardPart(Copy copy) {
+  copy(bios.queue);
+  copy(bios.head);
+  copy(bios.tail);
+  copy(bios.flags);
+  copy(bios.greyPrefix);
+  copy(bios.lCtrl);
+  copy(bios.rCtrl);
+  copy(bios.lAlt);
+  copy(bios.rAlt);
+  copy(bios.held);
+  copy(bios.altNumber);
+  copy(bios.layoutChar);
+  copy(bios.strokeQueued);
+}
 }  // namespace
+
+void EMU_SaveKeyboard(EMU_SnapshotBytes* into) {
+  std::lock_guard guard(bios.lock);
+  EachKeyboardPart([into](const auto& part) { BYTES_Put(into, part); });
+  BYTES_Put(into, keyVector.load());
+}
+
+void EMU_LoadKeyboard(const EMU_SnapshotBytes& from, std::size_t* at) {
+  std::lock_guard guard(bios.lock);
+  EachKeyboardPart([&from, at](auto& part) { BYTES_Take(from, at, &part); });
+  PC_KeyHandler vector = nullptr;
+  BYTES_Take(from, at, &vector);
+  keyVector = vector;
+}
 
 void EMU_ResetKeyboard() {
   std::lock_guard guard(bios.lock);

@@ -6,8 +6,10 @@
 #include <mutex>
 #include <vector>
 
+#include "base/bytes.h"
 #include "platform/emu/retrace.h"
 #include "platform/emu/scripted.h"
+#include "platform/emu/snapshot_parts.h"
 
 namespace {
 // The program's thread's own: the clock, and a moment of both clocks from
@@ -113,6 +115,12 @@ void EMU_ClockJumpTo(std::uint64_t time) {
   if (time > clockUnits) clockUnits = time;
 }
 void EMU_ClockAdvance(std::uint64_t units) { clockUnits += units; }
+
+// The anchor stays: the real clock goes on as it does.
+void EMU_SaveClock(EMU_SnapshotBytes* into) { BYTES_Put(into, clockUnits); }
+void EMU_LoadClock(const EMU_SnapshotBytes& from, std::size_t* at) {
+  BYTES_Take(from, at, &clockUnits);
+}
 
 void EMU_FramedStart(const EMU_FramedOptions* framedOptions) {
   options = framedOptions;

@@ -5,6 +5,9 @@
 #include <array>
 #include <mutex>
 
+#include "base/bytes.h"
+#include "platform/emu/snapshot_parts.h"
+
 namespace {
 constexpr std::size_t kKeySlots = 256;  // make codes 0..0x7F, plain and grey
 
@@ -88,4 +91,14 @@ bool EMU_SourceHolds(EMU_KeySource source, EMU_Key key) {
 void EMU_ResetKeySources() {
   const std::lock_guard lock(sourcesLock);
   sources = KeySources{};
+}
+
+void EMU_SaveKeySources(EMU_SnapshotBytes* into) {
+  const std::lock_guard lock(sourcesLock);
+  BYTES_Put(into, sources);
+}
+
+void EMU_LoadKeySources(const EMU_SnapshotBytes& from, std::size_t* at) {
+  const std::lock_guard lock(sourcesLock);
+  BYTES_Take(from, at, &sources);
 }

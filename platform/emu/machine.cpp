@@ -8,10 +8,12 @@
 #include <exception>
 #include <optional>
 
+#include "base/bytes.h"
 #include "platform/emu/key_sources.h"
 #include "platform/emu/keyboard.h"
 #include "platform/emu/memory.h"
 #include "platform/emu/retrace.h"
+#include "platform/emu/snapshot_parts.h"
 
 namespace {
 // Thrown by EMU_Stop; caught where the run began.
@@ -91,6 +93,18 @@ EMU_RunEnd EMU_RunProgram(const std::function<int()>& program) {
 }
 
 void EMU_Stop(int status, std::string message) { throw Stop{status, std::move(message)}; }
+
+void EMU_SaveDisplay(EMU_SnapshotBytes* into) {
+  BYTES_Put(into, machine.vga);
+  BYTES_Put(into, machine.frames);
+  BYTES_Put(into, machine.lastRetracePoll);
+}
+
+void EMU_LoadDisplay(const EMU_SnapshotBytes& from, std::size_t* at) {
+  BYTES_Take(from, at, &machine.vga);
+  BYTES_Take(from, at, &machine.frames);
+  BYTES_Take(from, at, &machine.lastRetracePoll);
+}
 
 const EMU_Vga& EMU_Display() { return machine.vga; }
 std::uint32_t EMU_FramesWritten() { return machine.frames; }

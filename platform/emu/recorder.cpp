@@ -2,20 +2,27 @@
 // the host's frames and steps, and the program's match records.
 #include "platform/emu/recorder.h"
 
+#include <algorithm>
 #include <optional>
 
+#include "base/bytes.h"
 #include "platform/emu/keyboard.h"
 #include "platform/emu/machine.h"
 #include "platform/emu/retrace.h"
 #include "platform/emu/scripted.h"
+#include "platform/emu/snapshot_parts.h"
 #include "platform/pc.h"
 
 namespace {
 struct Recording {
   bool on = false;
-  EMU_ReplayWriter writer;
+  EMU_ReplayWriter writer;               // while held, it writes to `held`, and no file
   std::uint64_t step = 0;                // the step the replay plays at from here
   std::optional<EMU_ReplayMatch> match;  // under way: its first frame, names, result so far
+  bool holding = false;
+  EMU_ReplayWriter out;        // while held: the real destination
+  std::string held;            // the held lines not yet released
+  std::uint64_t released = 0;  // the place of held's first byte
 };
 Recording recording;
 
@@ -88,9 +95,92 @@ void EMU_RecordEnd(std::uint32_t frame) {
   EMU_RecordStop();
 }
 
+// The held lines stand as the run left them: they go out.
 void EMU_RecordStop() {
   EMU_SetKeyListener(nullptr);
+  if (recording.holding) {
+    EMU_RecordRelease(EMU_RecordHeld());
+    recording.holding = false;
+    recording.out.lastFrame = recording.writer.lastFrame;
+    recording.writer = recording.out;
+  }
   recording.on = false;
 }
 
-bool EMU_RecordFailed() { return recording.writer.failed; }
+bool EMU_RecordFailed() {
+  return recording.holding ? recording.out.failed : recording.writer.failed;
+}
+
+void EMU_RecordHold() {
+  if (!recording.on || recording.holding) return;
+  recording.holding = true;
+  recording.out = recording.writer;
+  recording.writer.text = &recording.held;
+  recording.writer.file = nullptr;
+  recording.held.clear();
+  recording.released = 0;
+}
+
+std::uint64_t EMU_RecordHeld() { return recording.released + recording.held.size(); }
+
+void EMU_RecordRelease(std::uint64_t place) {
+  if (!recording.holding) return;
+  if (place <= recording.released) return;
+  const std::size_t count = static_cast<std::size_t>(
+      std::min<std::uint64_t>(place - recording.released, recording.held.size()));
+  EMU_ReplayAddText(&recording.out, std::string_view(recording.held).substr(0, count));
+  recording.held.erase(0, count);
+  recording.released += count;
+}
+
+// ---- The recorder's part of a snapshot ----
+
+namespace {
+void PutText(EMU_SnapshotBytes* into, const std::string& text) {
+  BYTES_Put(into, static_cast<std::uint32_t>(text.size()));
+  BYTES_PutRaw(into, text.data(), text.size());
+}
+
+// A match's names and result are short words: the strings keep them in
+// their own room, so a load does not allocate.
+void TakeText(const EMU_SnapshotBytes& from, std::size_t* at, std::string* text) {
+  std::uint32_t size = 0;
+  BYTES_Take(from, at, &size);
+  text->assign(reinterpret_cast<const char*>(BYTES_Skip(from, at, size)), size);
+}
+}  // namespace
+
+void EMU_SaveRecorder(EMU_SnapshotBytes* into) {
+  BYTES_Put(into, recording.step);
+  BYTES_Put(into, recording.writer.lastFrame);
+  BYTES_Put(into, EMU_RecordHeld());
+  BYTES_Put(into, recording.match.has_value());
+  if (!recording.match) return;
+  BYTES_Put(into, recording.match->frame);
+  PutText(into, recording.match->first);
+  PutText(into, recording.match->second);
+  PutText(into, recording.match->result);
+}
+
+// The held lines go back to the saved place; a place before the last
+// release, whose lines have gone out, leaves them as they are.
+void EMU_LoadRecorder(const EMU_SnapshotBytes& from, std::size_t* at) {
+  std::uint64_t place = 0;
+  bool matched = false;
+  BYTES_Take(from, at, &recording.step);
+  BYTES_Take(from, at, &recording.writer.lastFrame);
+  BYTES_Take(from, at, &place);
+  BYTES_Take(from, at, &matched);
+  if (recording.holding && place >= recording.released && place <= EMU_RecordHeld()) {
+    recording.held.resize(static_cast<std::size_t>(place - recording.released));
+  }
+  if (!matched) {
+    recording.match.reset();
+    return;
+  }
+  if (!recording.match) recording.match.emplace();
+  BYTES_Take(from, at, &recording.match->frame);
+  TakeText(from, at, &recording.match->first);
+  TakeText(from, at, &recording.match->second);
+  TakeText(from, at, &recording.match->result);
+}

@@ -48,6 +48,7 @@ bool EMU_RecordFailed();
 // snapshot (platform/emu/snapshot.h) notes how far they had come, and its
 // load takes back those written after it; EMU_RecordRelease lets out those
 // that stand. Places are counted in bytes from the first held line on.
+// EMU_RecordEnd and EMU_RecordStop let out all that are held.
 void EMU_RecordHold();
 // The place the held lines have reached.
 std::uint64_t EMU_RecordHeld();

@@ -51,7 +51,7 @@ std::optional<std::string> ProgramFile(const std::string& folder, std::string_vi
   return EMU_ProgramFile(name);
 }
 
-void Put(EMU_ReplayWriter* w, const std::string& line) {
+void Put(EMU_ReplayWriter* w, std::string_view line) {
   if (w->text != nullptr) *w->text += line;
   if (w->file != nullptr && !w->failed) {
     w->failed = std::fwrite(line.data(), 1, line.size(), w->file) != line.size();
@@ -372,6 +372,11 @@ void EMU_ReplayAddMatch(EMU_ReplayWriter* writer, const EMU_ReplayMatch& match) 
 
 void EMU_ReplayEnd(EMU_ReplayWriter* writer, std::uint32_t frame) {
   Put(writer, "# end " + std::to_string(frame) + "\n");
+  Flush(writer);
+}
+
+void EMU_ReplayAddText(EMU_ReplayWriter* writer, std::string_view text) {
+  Put(writer, text);
   Flush(writer);
 }
 

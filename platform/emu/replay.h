@@ -110,6 +110,8 @@ void EMU_ReplayAddFrame(EMU_ReplayWriter* writer, std::uint32_t frame, std::stri
 void EMU_ReplayAddMatch(EMU_ReplayWriter* writer, const EMU_ReplayMatch& match);
 // The end line: the last frame of the run. Flushes a file.
 void EMU_ReplayEnd(EMU_ReplayWriter* writer, std::uint32_t frame);
+// Lines already made (a held recording's), as they are. Flushes a file.
+void EMU_ReplayAddText(EMU_ReplayWriter* writer, std::string_view text);
 
 // ---- Reading ----
 

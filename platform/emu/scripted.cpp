@@ -25,6 +25,7 @@ void FrameWritten(std::uint32_t frame) {
   if (run.atFrame) run.atFrame(frame);
   EMU_ClockAdvance(state.step);
   if (run.afterStep) run.afterStep(frame);
+  frame = EMU_FramesWritten();  // afterStep may have loaded an earlier frame's snapshot
   DeliverEvents(frame);
   if (frame >= run.frames) EMU_Stop(kExitStopped);
 }
@@ -50,6 +51,16 @@ EMU_Host EMU_ScriptedHost(const EMU_ScriptedRun* run) {
                   .frameWritten = FrameWritten,
                   .waitForKey = WaitForKey,
                   .quitAsked = QuitAsked};
+}
+
+EMU_ScriptedPlace EMU_ScriptedSave() {
+  return {.nextEvent = state.nextEvent, .step = state.step, .quitRequested = state.quitRequested};
+}
+
+void EMU_ScriptedLoad(const EMU_ScriptedPlace& place) {
+  state.nextEvent = place.nextEvent;
+  state.step = place.step;
+  state.quitRequested = place.quitRequested;
 }
 
 std::uint64_t EMU_VirtualClock() { return EMU_ClockNow(); }

@@ -40,6 +40,16 @@ struct EMU_ScriptedRun {
 // run must outlive the PC's run. Frame 0's events are delivered as the
 // program starts.
 EMU_Host EMU_ScriptedHost(const EMU_ScriptedRun* run);
+// Where the run's script stands: its next event, the clock's step and a
+// quit asked. A snapshot of the PC (snapshot.h) holds none of its host, so
+// a host that plays frames again puts this back with it.
+struct EMU_ScriptedPlace {
+  std::size_t nextEvent = 0;
+  std::uint64_t step = 0;
+  bool quitRequested = false;
+};
+EMU_ScriptedPlace EMU_ScriptedSave();
+void EMU_ScriptedLoad(const EMU_ScriptedPlace& place);
 // The virtual clock in units of 1 / kUnitsPerSecond s.
 std::uint64_t EMU_VirtualClock();
 

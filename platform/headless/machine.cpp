@@ -13,6 +13,7 @@
 #include "pilot/pilot.h"
 #include "platform/emu/memory.h"
 #include "platform/emu/recorder.h"
+#include "platform/emu/snapshot.h"
 #include "platform/headless/run.h"
 #include "platform/host/png.h"
 
@@ -29,6 +30,25 @@ struct Output {
   std::unique_ptr<std::FILE, FileCloser> file;
 };
 
+// A frame of the match loop as the rollback test keeps it: the PC and the
+// script's place as its events are about to be delivered, and the hashes
+// of its state line and picture the first time it was presented.
+struct KeptFrame {
+  std::uint32_t frame = 0;
+  EMU_Snapshot snapshot;
+  EMU_ScriptedPlace script;
+  std::size_t nextRecorded = 0;
+  std::uint64_t stateHash = 0;
+  std::uint64_t pictureHash = 0;
+};
+
+// The last N + 1 frames of the loop under way, by frame modulo N + 1.
+struct Rollback {
+  std::vector<KeptFrame> kept;
+  std::uint32_t firstFrame = 0;  // the loop's first frame; 0: no loop under way
+  std::uint32_t replayTo = 0;    // nonzero: frames are played again up to this one
+};
+
 // What the runner keeps of a run: its options, its outputs and the virtual
 // clock's run of the script, whose hooks the PC calls.
 struct Runner {
@@ -41,6 +61,7 @@ struct Runner {
   std::size_t nextRecorded = 0;  // the script's next event for the recording
   bool outputFailed = false;
   bool replayDiffered = false;
+  Rollback rollback;
 };
 Runner runner;
 
@@ -131,8 +152,44 @@ void RecordReplay(std::uint32_t frame, const std::string& stateLine) {
   }
 }
 
+KeptFrame& KeptOf(std::uint32_t frame) {
+  return runner.rollback.kept[frame % runner.rollback.kept.size()];
+}
+
+// The first time a frame of the loop is presented, its hashes are kept.
+void KeepHashes(std::uint32_t frame, const std::string& stateLine) {
+  KeptFrame& kept = KeptOf(frame);
+  kept.frame = frame;
+  kept.stateHash = EMU_ReplayHash(stateLine);
+  kept.pictureHash = HL_HashFrame(EMU_Display().video.data());
+}
+
+// A frame played again is compared with its first time; it writes no output
+// but the held recording's lines, which replace those taken back.
+void CheckPlayedAgain(std::uint32_t frame) {
+  const std::string stateLine = EMU_StateLine(frame, EMU_Ticks(), EMU_Display().mode);
+  if (runner.record.file) RecordReplay(frame, stateLine);
+  const KeptFrame& kept = KeptOf(frame);
+  const std::uint64_t stateHash = EMU_ReplayHash(stateLine);
+  const std::uint64_t pictureHash = HL_HashFrame(EMU_Display().video.data());
+  if (kept.frame == frame && stateHash == kept.stateHash && pictureHash == kept.pictureHash) return;
+  const bool state = stateHash != kept.stateHash;
+  std::fprintf(stderr,
+               "starduel-headless: rollback differs at frame %u: %s hash %016llx, first %016llx\n",
+               frame, state ? "state" : "picture",
+               static_cast<unsigned long long>(state ? stateHash : pictureHash),
+               static_cast<unsigned long long>(state ? kept.stateHash : kept.pictureHash));
+  runner.replayDiffered = true;
+  EMU_Stop(kExitReplay);
+}
+
 void RecordFrame(std::uint32_t frame) {
+  if (runner.rollback.replayTo != 0) {
+    CheckPlayedAgain(frame);
+    return;
+  }
   const HL_Options& o = *runner.options;
+  const bool keep = o.rollbackTest != 0 && STATE_InMatchLoop();
   if (!o.dumpDir.empty() && Wanted(o.dumpFrames, frame)) WriteDump(frame);
   if (runner.hashes.file) {
     char line[48];
@@ -141,11 +198,42 @@ void RecordFrame(std::uint32_t frame) {
     WriteLine(runner.hashes, line);
   }
   const bool stateWanted = runner.state.file && Wanted(o.stateFrames, frame);
-  if (!stateWanted && !runner.record.file && o.replay == nullptr) return;
+  if (!stateWanted && !runner.record.file && o.replay == nullptr && !keep) return;
   const std::string stateLine = EMU_StateLine(frame, EMU_Ticks(), EMU_Display().mode);
   if (stateWanted) WriteLine(runner.state, stateLine + "\n");
   if (runner.record.file) RecordReplay(frame, stateLine);
   if (o.replay != nullptr) CheckReplay(frame, stateLine);
+  if (keep) KeepHashes(frame, stateLine);
+}
+
+// Each frame of the match loop is saved; from the loop's frame N + 1 on, the
+// frame N back is loaded and the frames since are played again, up to this
+// one, after which the run goes on. The recording's lines before the frame
+// loaded can be taken back no more, and go out; outside the loop, all do.
+void RollBack(std::uint32_t frame) {
+  Rollback& rollback = runner.rollback;
+  if (!STATE_InMatchLoop()) {
+    rollback.firstFrame = 0;
+    EMU_RecordRelease(EMU_RecordHeld());
+    return;
+  }
+  if (rollback.firstFrame == 0) rollback.firstFrame = frame;
+  KeptFrame& kept = KeptOf(frame);
+  EMU_SaveSnapshot(&kept.snapshot);
+  kept.script = EMU_ScriptedSave();
+  kept.nextRecorded = runner.nextRecorded;
+  if (rollback.replayTo != 0) {
+    if (frame == rollback.replayTo) rollback.replayTo = 0;
+    return;
+  }
+  const std::uint32_t back = runner.options->rollbackTest;
+  if (frame - rollback.firstFrame < back) return;
+  const KeptFrame& from = KeptOf(frame - back);
+  EMU_LoadSnapshot(from.snapshot);
+  EMU_ScriptedLoad(from.script);
+  runner.nextRecorded = from.nextRecorded;
+  EMU_RecordRelease(EMU_RecordHeld());
+  rollback.replayTo = frame;
 }
 
 // A recording's other events of the script up to the frame, which are no
@@ -240,9 +328,13 @@ int HL_Run(const HL_Options& options, const std::function<int()>& program) {
   runner.script.atFrame = RecordFrame;
   runner.script.afterStep = [&options](std::uint32_t frame) {
     if (runner.record.file) RecordScriptEvents(frame);
-    if (options.onFrame) options.onFrame(frame);
-    PILOT_Frame();  // the computer pilots press their keys as the script's events come
+    if (runner.rollback.replayTo == 0) {
+      if (options.onFrame) options.onFrame(frame);
+      PILOT_Frame();  // the computer pilots press their keys as the script's events come
+    }
+    if (options.rollbackTest != 0) RollBack(frame);
   };
+  runner.rollback.kept.resize(std::size_t{options.rollbackTest} + 1);
   EMU_Host host = EMU_ScriptedHost(&runner.script);
   host.console = WriteConsole;
   // A fresh machine, and the program as a fresh load of it finds itself.
@@ -263,6 +355,7 @@ int HL_Run(const HL_Options& options, const std::function<int()>& program) {
     if (!previousDir.empty() && chdir(previousDir.c_str()) != 0) return kExitUsage;
     return kExitOutput;
   }
+  if (options.rollbackTest != 0) EMU_RecordHold();
   const EMU_RunEnd end = EMU_RunProgram(program);
   Report(end);
   int status = end.status;
@@ -276,6 +369,7 @@ int HL_Run(const HL_Options& options, const std::function<int()>& program) {
   runner.hashes = {};
   runner.state = {};
   runner.record = {};
+  runner.rollback = {};
   runner.options = nullptr;
   return status;
 }

@@ -16,8 +16,12 @@ constexpr const char* kUsage =
     "                         [--dump-format png|raw] [--dump-frames LIST] [--hashes FILE]\n"
     "                         [--state FILE] [--state-frames LIST] [--computer 1|2|both]\n"
     "                         [--level N|N,M] [--pilot-seed N] [--record FILE]\n"
+    "                         [--rollback-test N]\n"
     "       online: --host [PORT] [--listen ADDRESS] | --join ADDRESS[:PORT]\n"
     "               [--delay N] [--pace display|unlimited] [--online-stats FILE]\n";
+
+// The most frames a rollback test goes back: it keeps a snapshot of each.
+constexpr std::uint32_t kMaxRollback = 100;
 
 int Usage(const std::string& message) {
   std::fprintf(stderr, "starduel-headless: %s\n%s", message.c_str(), kUsage);
@@ -169,10 +173,17 @@ int main(int argc, char** argv) {
       ok = PILOT_ParseSeed(value, &options.pilots);
     } else if (flag == "--record") {
       options.recordFile = value;
+    } else if (flag == "--rollback-test") {
+      ok = ParseCount(value, &options.rollbackTest) && options.rollbackTest >= 1 &&
+           options.rollbackTest <= kMaxRollback;
     } else {
       return Usage("unknown option " + flag);
     }
     if (!ok) return Usage("bad value '" + std::string(value) + "' for " + flag);
+  }
+  // The pilots' keys come from their own state, which no snapshot holds.
+  if (options.rollbackTest != 0 && (options.pilots.flies[0] || options.pilots.flies[1])) {
+    return Usage("--rollback-test plays the script's keys only, not --computer");
   }
   EMU_Replay replay;
   if (!scriptPath.empty()) {

@@ -44,6 +44,15 @@ struct HL_Options {
   // first that differs ends the run with kExitReplay; the run stops at the
   // replay's end frame (exit 0) and differs when the program ends before it.
   const EMU_Replay* replay = nullptr;
+  // Nonzero (N): a test of rollback. Every frame of the match loop is saved
+  // (EMU_SaveSnapshot) as its events are about to be delivered; from the
+  // loop's frame N + 1 on, each frame F loads the snapshot of frame F - N
+  // and plays frames F - N + 1 to F again with the script's events, and a
+  // replayed frame whose state line or picture differs from the first time
+  // ends the run with kExitReplay. The outputs are those of the first time;
+  // onFrame and the computer pilots see each frame once (their keys are not
+  // played again).
+  std::uint32_t rollbackTest = 0;
 };
 
 constexpr int kExitFailed = 1;  // the program stopped on an exception it did not catch
