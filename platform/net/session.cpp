@@ -306,12 +306,14 @@ void Receive(std::uint64_t deadline) {
 
 bool InMatch() { return STATE_InMatchLoop(); }
 
+// This side's keys taken from the host go in `delay` ticks from now (later
+// when an earlier tick already has keys, as after a longer delay); more
+// keys than a tick carries go on into the ticks after it.
 void DecideLocal(std::uint32_t tick, bool inMatch) {
   NET_TickInput input;
   const std::vector<EMU_HostKeyEvent> events = EMU_FramedTake();
   if (!session.leaveSent) {
     NET_LocalKeys(session.options->side, events, ScreenShown, ScreenPlayer, &input.keys);
-    if (input.keys.size() > kNetMaxKeysPerTick) input.keys.resize(kNetMaxKeysPerTick);
     if (session.options->quitRequested != nullptr && session.options->quitRequested()) {
       input.leave = true;
       session.leaveSent = true;
@@ -320,7 +322,16 @@ void DecideLocal(std::uint32_t tick, bool inMatch) {
   const std::uint32_t delay = inMatch ? session.options->matchDelay : session.options->menuDelay;
   const std::uint32_t target = std::max(tick + delay, session.local.End());
   while (session.local.End() < target) session.local.ticks.emplace_back();
-  session.local.ticks.push_back(std::move(input));
+  std::size_t taken = 0;
+  do {
+    NET_TickInput part;
+    const std::size_t count = std::min(input.keys.size() - taken, kNetMaxKeysPerTick);
+    part.keys.assign(input.keys.begin() + static_cast<std::ptrdiff_t>(taken),
+                     input.keys.begin() + static_cast<std::ptrdiff_t>(taken + count));
+    taken += count;
+    part.leave = input.leave && taken == input.keys.size();
+    session.local.ticks.push_back(std::move(part));
+  } while (taken < input.keys.size());
 }
 
 // Waits for the other side's keys of the tick; a wait longer than a
@@ -388,6 +399,7 @@ void GoBack(std::uint32_t tick, std::uint32_t reached) {
   session.goBackTo.reset();
   session.nextTick = tick;
   ++session.stats.rollbacks;
+  session.stats.replayedFrames += reached - tick;
   session.stats.longestRollback = std::max(session.stats.longestRollback, reached - tick);
 }
 
@@ -505,7 +517,6 @@ void NET_FrameEnd(std::uint32_t frame, std::string_view stateLine) {
   entry.frame = frame;
   entry.hash = EMU_ReplayHash(stateLine);
   if (NET_Replaying()) {
-    ++session.stats.replayedFrames;
     PlayTick(session.nextTick);
     UpdateConfirmed();
     return;

@@ -93,7 +93,7 @@ void NET_SessionEnd();
 struct NET_Stats {
   std::uint32_t ticks = 0;
   std::uint32_t matchTicks = 0;
-  std::uint32_t replayedFrames = 0;  // frames played again after a wrong guess
+  std::uint32_t replayedFrames = 0;  // frames played again after a wrong guess (and dropped)
   std::uint32_t rollbacks = 0;
   std::uint32_t longestRollback = 0;
   std::uint32_t stalls = 0;          // ticks that waited for the other side

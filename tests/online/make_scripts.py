@@ -77,10 +77,12 @@ def make(seed, rounds):
                 guest.append((start + 256 + 12 * k, "tap Enter"))
         flight(rng, start + FLIGHT[0], start + FLIGHT[1], host)
         flight(rng, start + FLIGHT[0], start + FLIGHT[1], guest)
+        # Esc held for a few frames (the match looks at it once a frame).
         leaver = host if rng.random() < 0.5 else guest
-        leaver.append((start + FLIGHT[1] + 20, "tap Esc"))
         other = guest if leaver is host else host
-        other.append((start + FLIGHT[1] + 60, "tap Esc"))
+        for side, at in ((leaver, start + FLIGHT[1] + 20), (other, start + FLIGHT[1] + 60)):
+            side.append((at, "down Esc"))
+            side.append((at + 4, "up Esc"))
     frame = 60 + rounds * ROUND
     frame = menu_moves(rng, highlight, MENU_EXIT, frame, host)
     host.append((frame, "tap Enter"))
