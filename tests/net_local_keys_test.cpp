@@ -2,7 +2,6 @@
 // keys either key set gives, and the merging of the keyboard's and the
 // controllers' holds into one player's keys.
 #include <gtest/gtest.h>
-
 #include <vector>
 
 #include "platform/net/local_keys.h"
@@ -64,8 +63,9 @@ TEST(NetLocalKeys, EitherKeySetFliesTheSidesOwnPilot) {
 TEST(NetLocalKeys, ThePlayersKeysMergeAndReleaseAsTheyWentOut) {
   NET_LocalKeysReset();
   // Two sources and two keys on one pilot key: one down, one up at the last release.
-  auto out = Keys(1, {Down(kUp), Down(kW, EMU_KeySource::FirstPad), Down(kUp, EMU_KeySource::SecondPad)},
-                  Screen::Match);
+  auto out =
+      Keys(1, {Down(kUp), Down(kW, EMU_KeySource::FirstPad), Down(kUp, EMU_KeySource::SecondPad)},
+           Screen::Match);
   ASSERT_EQ(out.size(), 1U);
   EXPECT_TRUE(Same(out[0].key, kW));
   EXPECT_EQ(out[0].kind, NET_KeyKind::Down);
@@ -84,8 +84,8 @@ TEST(NetLocalKeys, KeysOnAScreenTheOtherDrivesAreDropped) {
   EXPECT_TRUE(Keys(1, {Up(kEnter)}, Screen::Names, 1).empty());
   EXPECT_EQ(Keys(1, {Down(kEnter)}, Screen::Names, 1).size(), 1U);
   // Letting go of every key of a source (the window lost the focus).
-  const auto out = Keys(1, {{EMU_KeySource::Keyboard, EMU_HostKeyKind::ReleaseAll, {}}},
-                        Screen::Names, 1);
+  const auto out =
+      Keys(1, {{EMU_KeySource::Keyboard, EMU_HostKeyKind::ReleaseAll, {}}}, Screen::Names, 1);
   ASSERT_EQ(out.size(), 1U);
   EXPECT_EQ(out[0].kind, NET_KeyKind::Up);
 }

@@ -92,9 +92,9 @@ bool Connect(NET_Peer* peer) {
   const std::uint64_t deadline =
       NET_Now() + std::uint64_t{run.online->connectSeconds} * 1000000000ULL;
   std::string error;
-  const bool connected =
-      run.online->host ? NET_HostRun(run.online->address, deadline, Cancelled, peer, &error)
-                       : NET_JoinRun(run.online->address, deadline, Cancelled, peer, &error);
+  const bool connected = run.online->host
+                             ? NET_HostRun(run.online->address, deadline, Cancelled, peer, &error)
+                             : NET_JoinRun(run.online->address, deadline, Cancelled, peer, &error);
   if (!connected) std::fprintf(stderr, "starduel-headless: %s\n", error.c_str());
   return connected;
 }

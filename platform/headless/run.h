@@ -73,10 +73,10 @@ int HL_Run(const HL_Options& options, const std::function<int()>& program = {});
 // connects; this side's player's keys come from the options' script.
 struct HL_Online {
   bool host = false;
-  NET_Address address;                  // where the host listens, or the guest connects to
-  std::optional<std::uint32_t> delay;   // the match's input delay; nothing: from the round trip
-  bool realTime = true;                 // at the display's pace; false: as fast as the other allows
-  std::string statsFile;                // the session's figures as one JSON line, at the end
+  NET_Address address;                 // where the host listens, or the guest connects to
+  std::optional<std::uint32_t> delay;  // the match's input delay; nothing: from the round trip
+  bool realTime = true;                // at the display's pace; false: as fast as the other allows
+  std::string statsFile;               // the session's figures as one JSON line, at the end
   std::uint32_t connectSeconds = 30;
 };
 // Runs the program online, with the options' data folder, memory, script

@@ -133,11 +133,14 @@ std::string NET_DriveNote(std::uint8_t side, Screen screen, std::uint8_t screenP
     case Screen::Weapons:
       return own ? "YOUR TURN: CHOOSE YOUR WEAPONS" : "THE OTHER PLAYER CHOOSES WEAPONS";
     case Screen::Match:
-      return side == 0 ? "YOU FLY THE LEFT SHIP - ESC LEAVES" : "YOU FLY THE RIGHT SHIP - ESC LEAVES";
+      return side == 0 ? "YOU FLY THE LEFT SHIP - ESC LEAVES"
+                       : "YOU FLY THE RIGHT SHIP - ESC LEAVES";
     case Screen::StartUp:
     case Screen::ShutDown: break;
   }
   return {};
 }
 
-std::string NET_ScreenNote(std::uint8_t side) { return NET_DriveNote(side, ScreenShown, ScreenPlayer); }
+std::string NET_ScreenNote(std::uint8_t side) {
+  return NET_DriveNote(side, ScreenShown, ScreenPlayer);
+}

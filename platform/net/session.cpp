@@ -4,8 +4,8 @@
 #include "platform/net/session.h"
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <deque>
 #include <optional>
 #include <thread>
@@ -30,9 +30,9 @@ constexpr std::uint32_t kRing = 16;
 // Confirmed frames' hashes kept for comparing with the other side's.
 constexpr std::uint32_t kHashRing = 8192;
 constexpr std::uint64_t kMs = 1000000;
-constexpr std::uint64_t kSilence = 5000 * kMs;    // a peer silent this long is gone
-constexpr std::uint64_t kResend = 10 * kMs;       // while waiting, the inputs go again
-constexpr std::uint64_t kLinger = 2000 * kMs;     // at the end, for the other side's last needs
+constexpr std::uint64_t kSilence = 5000 * kMs;  // a peer silent this long is gone
+constexpr std::uint64_t kResend = 10 * kMs;     // while waiting, the inputs go again
+constexpr std::uint64_t kLinger = 2000 * kMs;   // at the end, for the other side's last needs
 constexpr EMU_Key kEsc = EMU_NamedKey("Esc");
 
 // One side's inputs of the ticks from `base` on.
@@ -68,26 +68,26 @@ struct FrameHash {
 
 struct Session {
   const NET_SessionOptions* options = nullptr;
-  std::uint32_t nextTick = 0;           // the index the next tick gets
-  std::uint32_t ownTicks = 0;           // ticks whose keys this side has taken from the host
-  std::uint32_t replayUntil = 0;        // ticks below it are played again
+  std::uint32_t nextTick = 0;                 // the index the next tick gets
+  std::uint32_t ownTicks = 0;                 // ticks whose keys this side has taken from the host
+  std::uint32_t replayUntil = 0;              // ticks below it are played again
   std::optional<std::uint32_t> firstGuessed;  // the first tick whose other keys were guessed
   std::optional<std::uint32_t> goBackTo;      // a wrong guess found: the tick to go back to
-  std::uint32_t confirmed = 0;          // every tick below it is final
-  InputLog local;                       // decided up to local.End()
-  InputLog remote;                      // received up to remote.End()
-  std::uint32_t peerHasInputs = 0;      // the other side has our inputs below it
+  std::uint32_t confirmed = 0;                // every tick below it is final
+  InputLog local;                             // decided up to local.End()
+  InputLog remote;                            // received up to remote.End()
+  std::uint32_t peerHasInputs = 0;            // the other side has our inputs below it
   bool leaveSent = false;
-  std::optional<std::uint8_t> leftBy;   // the side whose player left
+  std::optional<std::uint8_t> leftBy;  // the side whose player left
   // The hashes: ours not yet acknowledged, ours kept, theirs waiting for ours.
   std::deque<FrameHash> hashesToSend;
   std::array<FrameHash, kHashRing> ownHashes{};
   std::deque<FrameHash> peerHashes;
-  std::uint32_t peerHashNext = 0;       // the other side's hashes of frames below it are here
+  std::uint32_t peerHashNext = 0;  // the other side's hashes of frames below it are here
   // The other side's time: its tick when it last sent, and when that came.
   std::uint32_t peerTick = 0;
   std::uint64_t peerTickAt = 0;
-  double advantage = 0;                 // how far this side runs ahead, smoothed, in ticks
+  double advantage = 0;  // how far this side runs ahead, smoothed, in ticks
   std::uint64_t lastHeard = 0;
   std::uint64_t lastSent = 0;
   std::uint64_t lastKeyWait = 0;
@@ -115,8 +115,8 @@ void Send() {
   message.inputsHave = session.remote.End();
   message.hashesHave = session.peerHashNext;
   message.firstTick = std::max(session.peerHasInputs, session.local.base);
-  std::size_t ticks = std::min<std::size_t>(session.local.End() - message.firstTick,
-                                            kNetMaxTicksPerMessage);
+  std::size_t ticks =
+      std::min<std::size_t>(session.local.End() - message.firstTick, kNetMaxTicksPerMessage);
   std::size_t hashes = std::min(session.hashesToSend.size(), kNetMaxHashesPerMessage);
   for (;;) {
     message.inputs.assign(session.local.ticks.begin() + (message.firstTick - session.local.base),
@@ -166,8 +166,7 @@ void Compare(const FrameHash& theirs) {
   ++session.stats.hashesCompared;
   if (ours.hash == theirs.hash) return;
   Abort(kExitDiffers, NET_ByeReason::Differs,
-        "the two sides differ at frame " + std::to_string(theirs.frame) +
-            ": the online run ends");
+        "the two sides differ at frame " + std::to_string(theirs.frame) + ": the online run ends");
 }
 
 // A hash of ours became final: kept, sent, and compared with theirs.
@@ -253,8 +252,7 @@ void TakeBye(const NET_Bye& bye) {
     case NET_ByeReason::Ended: session.peerEnded = true; break;
     case NET_ByeReason::Differs:
       Abort(kExitDiffers, NET_ByeReason::Differs,
-            "the two sides differ at frame " + std::to_string(bye.frame) +
-                ": the online run ends");
+            "the two sides differ at frame " + std::to_string(bye.frame) + ": the online run ends");
     case NET_ByeReason::Left:
     case NET_ByeReason::Failed:
       Abort(kExitOnline, NET_ByeReason::Left, "the other side ended the online run");
@@ -471,7 +469,9 @@ void OwnTick() {
 }
 }  // namespace
 
-std::uint64_t NET_DisplayTickNs() { return kRefreshDots * kUnitsPerDot * 1000 / kUnitsPerMicrosecond; }
+std::uint64_t NET_DisplayTickNs() {
+  return kRefreshDots * kUnitsPerDot * 1000 / kUnitsPerMicrosecond;
+}
 
 void NET_ChooseDelays(std::uint32_t roundTripUs, std::optional<std::uint32_t> matchDelay,
                       NET_SessionOptions* options) {
@@ -535,7 +535,8 @@ bool NET_KeyWait() {
   if (tickNs != 0) {
     const std::uint64_t due = session.lastKeyWait + tickNs;
     const std::uint64_t now = NET_Now();
-    if (due > now && due - now <= tickNs) std::this_thread::sleep_for(std::chrono::nanoseconds(due - now));
+    if (due > now && due - now <= tickNs)
+      std::this_thread::sleep_for(std::chrono::nanoseconds(due - now));
     session.lastKeyWait = std::max(due, now);
   }
   return true;
@@ -570,7 +571,8 @@ const NET_Stats& NET_SessionStats() { return session.stats; }
 
 std::string NET_StatsJson() {
   const NET_Stats& s = session.stats;
-  return "{\"ticks\":" + std::to_string(s.ticks) + ",\"matchTicks\":" + std::to_string(s.matchTicks) +
+  return "{\"ticks\":" + std::to_string(s.ticks) +
+         ",\"matchTicks\":" + std::to_string(s.matchTicks) +
          ",\"replayedFrames\":" + std::to_string(s.replayedFrames) +
          ",\"rollbacks\":" + std::to_string(s.rollbacks) +
          ",\"longestRollback\":" + std::to_string(s.longestRollback) +

@@ -96,9 +96,9 @@ struct NET_Stats {
   std::uint32_t replayedFrames = 0;  // frames played again after a wrong guess (and dropped)
   std::uint32_t rollbacks = 0;
   std::uint32_t longestRollback = 0;
-  std::uint32_t stalls = 0;          // ticks that waited for the other side
+  std::uint32_t stalls = 0;  // ticks that waited for the other side
   std::uint64_t stallNs = 0;
-  std::uint32_t syncWaits = 0;       // ticks held back to keep the sides together
+  std::uint32_t syncWaits = 0;  // ticks held back to keep the sides together
   std::uint32_t menuDelay = 0;
   std::uint32_t matchDelay = 0;
   std::uint32_t hashesCompared = 0;

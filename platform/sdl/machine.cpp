@@ -143,9 +143,8 @@ void Publish() {
     std::lock_guard guard(bridge.lock);
     bridge.display.vga = EMU_Display();
     if (Online()) {
-      bridge.display.note = !program.note.empty()
-                                ? program.note
-                                : NET_ScreenNote(program.session.side);
+      bridge.display.note =
+          !program.note.empty() ? program.note : NET_ScreenNote(program.session.side);
     }
     ++bridge.display.serial;
   }
@@ -354,10 +353,11 @@ bool StartOnline(const WINDOW_Options& options) {
   program.session.tickNs = NET_DisplayTickNs();
   program.session.quitRequested = QuitRequested;
   NET_ChooseDelays(peer.roundTripUs, online.delay, &program.session);
-  std::printf("starduel: online, flying the %s ship; round trip %.1f ms, input delay %u frames "
-              "in a match, %u at the menus\n",
-              peer.side == 0 ? "first (left)" : "second (right)", peer.roundTripUs / 1000.0,
-              program.session.matchDelay, program.session.menuDelay);
+  std::printf(
+      "starduel: online, flying the %s ship; round trip %.1f ms, input delay %u frames "
+      "in a match, %u at the menus\n",
+      peer.side == 0 ? "first (left)" : "second (right)", peer.roundTripUs / 1000.0,
+      program.session.matchDelay, program.session.menuDelay);
   std::fflush(stdout);
   if (std::FILE* replay = WINDOW_ReplayFile(); replay != nullptr) {
     EMU_ReplayWriter writer;
@@ -376,7 +376,8 @@ void ReportOnlineEnd(const EMU_RunEnd& end) {
     message = end.message;
   } else {
     NET_SessionEnd();
-    if (const std::optional<std::uint8_t> left = NET_LeftBy(); left && *left != program.session.side) {
+    if (const std::optional<std::uint8_t> left = NET_LeftBy();
+        left && *left != program.session.side) {
       message = "the other player left the online run";
     }
   }

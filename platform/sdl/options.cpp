@@ -3,8 +3,8 @@
 // host's options; the game has none.
 #include <array>
 #include <charconv>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,7 +90,9 @@ bool ParseNumber(const char* text, Number* value) {
   return error == std::errc() && at == end && at != text;
 }
 
-bool ParsePort(const char* text, std::uint16_t* port) { return ParseNumber(text, port) && *port != 0; }
+bool ParsePort(const char* text, std::uint16_t* port) {
+  return ParseNumber(text, port) && *port != 0;
+}
 
 int Refuse(const std::string& problem) {
   std::fprintf(stderr, "starduel: %s\n%s", problem.c_str(), kUsage);

@@ -17,11 +17,11 @@
 #include <utility>
 
 #include "pilot/pilot.h"
-#include "platform/net/transport.h"
 #include "platform/emu/keyboard.h"
 #include "platform/emu/replay.h"
 #include "platform/emu/vga.h"
 #include "platform/host/pace.h"
+#include "platform/net/transport.h"
 
 // The whole windowed game, as the program's main runs it: the options, the
 // folder, the window, the PC and the host's loop until the program has

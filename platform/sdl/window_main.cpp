@@ -31,7 +31,7 @@ constexpr int kIdleWaitMs = 50;   // how soon a signal is noticed when nothing h
 constexpr int kHiddenPollMs = 5;  // how often a hidden window looks for events
 constexpr auto kNoticeTime = std::chrono::seconds(2);  // a notice in the title stays this long
 constexpr auto kNoteTime = std::chrono::seconds(4);    // an online note over the picture
-constexpr std::uint32_t kOnlineEndMs = 800;           // an online run's early end, shown
+constexpr std::uint32_t kOnlineEndMs = 800;            // an online run's early end, shown
 const std::string kTitle = "Starduel";
 
 std::atomic<bool> signalled{false};
