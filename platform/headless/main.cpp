@@ -96,10 +96,11 @@ bool TakeOnlineOption(const std::string& flag, const char* value, OnlineArgs* ar
 }
 
 // The online run the options ask for; usage errors for what it cannot take.
-int RunOnline(HL_Options& options, OnlineArgs& args) {
+int RunOnline(HL_Options& options, OnlineArgs& args, bool stepOrFramesGiven) {
   if (args.host == args.join) return Usage("give one of --host and --join");
-  if (options.replay != nullptr || !options.dumpDir.empty() || !options.hashesFile.empty() ||
-      !options.stateFile.empty() || options.pilots.flies[0] || options.pilots.flies[1]) {
+  if (stepOrFramesGiven || options.replay != nullptr || !options.dumpDir.empty() ||
+      !options.hashesFile.empty() || !options.stateFile.empty() || options.pilots.flies[0] ||
+      options.pilots.flies[1]) {
     return Usage("an online run takes --data, --memory, --script and --record only");
   }
   if (args.host) {
@@ -220,6 +221,6 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(options.dumpDir, error);
     if (error) return Usage("cannot create dump folder " + options.dumpDir);
   }
-  if (online.host || online.join) return RunOnline(options, online);
+  if (online.host || online.join) return RunOnline(options, online, stepGiven || framesGiven);
   return HL_Run(options);
 }
