@@ -30,6 +30,7 @@ struct Local {
   std::array<std::array<std::uint8_t, kSlots>, kEMU_KeySources> holds{};
   std::array<std::optional<EMU_Key>, kSlots> sentAs{};
   std::array<std::uint8_t, kSlots> sentCount{};
+  std::uint32_t dropped = 0;
 };
 Local local;
 
@@ -43,7 +44,10 @@ bool AnySourceHolds(std::size_t slot) {
 void Press(std::uint8_t side, EMU_Key key, Screen screen, std::uint8_t screenPlayer,
            std::vector<NET_KeyInput>* out) {
   const std::size_t slot = SlotOf(key);
-  if (!NET_Drives(side, screen, screenPlayer)) return;
+  if (!NET_Drives(side, screen, screenPlayer)) {
+    ++local.dropped;
+    return;
+  }
   const EMU_Key sent = screen == Screen::Match ? NET_PilotKey(side, key) : key;
   local.sentAs[slot] = sent;
   if (local.sentCount[SlotOf(sent)]++ == 0) out->push_back({sent, NET_KeyKind::Down});
@@ -106,6 +110,7 @@ EMU_Key NET_PilotKey(std::uint8_t side, EMU_Key key) {
 }
 
 void NET_LocalKeysReset() { local = Local{}; }
+std::uint32_t NET_DroppedPresses() { return local.dropped; }
 
 void NET_LocalKeys(std::uint8_t side, const std::vector<EMU_HostKeyEvent>& events, Screen screen,
                    std::uint8_t screenPlayer, std::vector<NET_KeyInput>* out) {

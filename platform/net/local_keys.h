@@ -24,6 +24,9 @@ bool NET_Drives(std::uint8_t side, Screen screen, std::uint8_t screenPlayer);
 // set's keys become the side's own; any other key stays as it is.
 EMU_Key NET_PilotKey(std::uint8_t side, EMU_Key key);
 
+// How many presses were dropped since the start: a host shows the rule
+// again when one is.
+std::uint32_t NET_DroppedPresses();
 // Starts over: nothing held.
 void NET_LocalKeysReset();
 // The host's key events of one tick, as this side's player's keys: a press

@@ -89,8 +89,9 @@ void WINDOW_CloseReplay(bool failed);
 // What the display shows: a copy of the emulated PC's video state.
 struct WINDOW_Display {
   EMU_Vga vga;
-  std::uint64_t serial = 0;  // raised by every change of mode, colours or pixels
-  std::string note;          // online: who drives the screen shown, or how the run ended
+  std::uint64_t serial = 0;   // raised by every change of mode, colours or pixels
+  std::string note;           // online: who drives the screen shown, or how the run ended
+  std::uint32_t dropped = 0;  // online: key presses dropped on screens the other drives
 };
 
 // ---- the emulated PC, called from the main thread (machine.cpp) ----------------

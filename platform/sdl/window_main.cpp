@@ -80,6 +80,7 @@ struct Host {
   bool grabbed = false;  // the keyboard is grabbed
   std::string title = kTitle;
   std::string note;  // online: shown over the picture until noteUntil
+  std::uint32_t dropped = 0;
   Clock::time_point noteUntil{};
   std::string notice;  // shown in the title until noticeUntil
   Clock::time_point noticeUntil{};
@@ -226,10 +227,12 @@ void FollowTitle() {
   WINDOW_SetTitle(title);
 }
 
-// Online, a note is shown for a few seconds from the moment it changes.
+// Online, a note is shown for a few seconds from the moment it changes, and
+// again when a key press was dropped on a screen the other player drives.
 void FollowNote() {
-  if (host.display.note == host.note) return;
+  if (host.display.note == host.note && host.display.dropped == host.dropped) return;
   host.note = host.display.note;
+  host.dropped = host.display.dropped;
   host.noteUntil = Clock::now() + kNoteTime;
   host.redraw = true;
 }
