@@ -53,13 +53,13 @@ void QueueScript(std::uint32_t frame) {
 bool QuitRequested() { return run.quit; }
 
 // At the display's pace a frame is shown one refresh after the one before;
-// a side that fell behind by more than a few frames starts again from now.
+// a frame that comes late is shown at once and the refreshes go on from it,
+// as a display's do: late frames are not made up for by hurried ones.
 void Pace() {
   if (run.tickNs == 0) return;
   const std::uint64_t now = NET_Now();
-  if (run.start == 0) run.start = now;
   std::uint64_t due = run.start + run.shown * run.tickNs;
-  if (now > due + 4 * run.tickNs) {
+  if (run.start == 0 || now > due) {
     run.start = now;
     run.shown = 0;
     due = now;
@@ -133,6 +133,7 @@ int Play(const NET_Peer& peer) {
   run.session.side = peer.side;
   NET_ChooseDelays(peer.roundTripUs, run.online->delay, &run.session);
   run.session.tickNs = run.online->realTime ? NET_DisplayTickNs() : 0;
+  run.session.roundTripUs = peer.roundTripUs;
   run.session.quitRequested = QuitRequested;
   run.tickNs = run.session.tickNs;
   run.framed.step = HOST_PaceStep(HOST_PaceMode::Display, 0);

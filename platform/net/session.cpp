@@ -432,17 +432,21 @@ void PlayTick(std::uint32_t tick) {
 }
 
 // Holds this side back when it runs ahead of the other: the other's tick
-// now is its last sent tick plus the time since and half a round trip.
-void KeepTogether() {
+// now is the tick its last message was sent at, plus the time since and
+// half a round trip. A side more than a tick and a half ahead lets one
+// refresh go by, which moves its frames a whole tick later (a shorter wait
+// would be taken back by the display's pace).
+void KeepTogether(std::uint32_t tick) {
   const std::uint64_t tickNs = session.options->tickNs;
   if (tickNs == 0 || session.peerTickAt == 0) return;
-  const double peerNow = session.peerTick + static_cast<double>(NET_Now() - session.peerTickAt) /
-                                                static_cast<double>(tickNs);
-  const double ahead = static_cast<double>(session.nextTick) - peerNow;
-  session.advantage = 0.9 * session.advantage + 0.1 * ahead;
+  const double since = static_cast<double>(NET_Now() - session.peerTickAt) +
+                       session.options->roundTripUs * 500.0;
+  const double peerNow = session.peerTick + since / static_cast<double>(tickNs);
+  session.advantage = 0.9 * session.advantage + 0.1 * (tick - peerNow);
   if (session.advantage < 1.5) return;
   ++session.stats.syncWaits;
-  std::this_thread::sleep_for(std::chrono::nanoseconds(tickNs / 4));
+  session.advantage -= 1;
+  std::this_thread::sleep_for(std::chrono::nanoseconds(tickNs));
 }
 
 void Trim() {
@@ -465,7 +469,7 @@ void OwnTick() {
   PlayTick(tick);
   UpdateConfirmed();
   Trim();
-  if (inMatch) KeepTogether();
+  if (inMatch) KeepTogether(tick);
 }
 }  // namespace
 
