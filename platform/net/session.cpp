@@ -115,21 +115,14 @@ void Send() {
   message.inputsHave = session.remote.End();
   message.hashesHave = session.peerHashNext;
   message.firstTick = std::max(session.peerHasInputs, session.local.base);
-  std::size_t ticks =
+  const auto from = session.local.ticks.begin() + (message.firstTick - session.local.base);
+  const std::size_t ticks =
       std::min<std::size_t>(session.local.End() - message.firstTick, kNetMaxTicksPerMessage);
-  std::size_t hashes = std::min(session.hashesToSend.size(), kNetMaxHashesPerMessage);
-  for (;;) {
-    message.inputs.assign(session.local.ticks.begin() + (message.firstTick - session.local.base),
-                          session.local.ticks.begin() + (message.firstTick - session.local.base) +
-                              static_cast<std::ptrdiff_t>(ticks));
-    message.firstHash = session.hashesToSend.empty() ? 0 : session.hashesToSend.front().frame;
-    message.hashes.clear();
-    for (std::size_t i = 0; i < hashes; ++i) message.hashes.push_back(session.hashesToSend[i].hash);
-    NET_Encode(message, &session.datagram);
-    if (session.datagram.size() <= kNetMaxDatagram || (ticks <= 1 && hashes <= 1)) break;
-    ticks = ticks / 2;
-    hashes = hashes / 2;
-  }
+  message.inputs.assign(from, from + static_cast<std::ptrdiff_t>(ticks));
+  message.firstHash = session.hashesToSend.empty() ? 0 : session.hashesToSend.front().frame;
+  const std::size_t hashes = std::min(session.hashesToSend.size(), kNetMaxHashesPerMessage);
+  for (std::size_t i = 0; i < hashes; ++i) message.hashes.push_back(session.hashesToSend[i].hash);
+  NET_EncodeInputs(message, &session.datagram);
   NET_Send(session.datagram);
   session.lastSent = NET_Now();
 }

@@ -34,10 +34,10 @@ play_pair() {
   echo $? >"$dir/host.status"
 }
 
-start=$(date +%s.%N)
+SECONDS=0
 for ((i = 0; i < pairs; i++)); do play_pair "$i" & done
 wait
-elapsed=$(echo "$(date +%s.%N) - $start" | bc)
+elapsed=$SECONDS
 
 matches=0 desyncs=0 failures=0
 for ((i = 0; i < pairs; i++)); do
@@ -62,7 +62,7 @@ for ((i = 0; i < pairs; i++)); do
   matches=$((matches + n))
   echo "pair $i: $n matches; host $(cat "$dir/host.stats"); guest $(cat "$dir/guest.stats")"
 done
-echo "$pairs pairs, $matches matches, $desyncs desyncs, ${elapsed%.*} s"
+echo "$pairs pairs, $matches matches, $desyncs desyncs, played in $elapsed s"
 [ "$desyncs" = 0 ] || fail "$desyncs runs ended in a difference of the two sides"
 [ "$failures" = 0 ] || fail "$failures failures"
 [ "$matches" -ge 200 ] || fail "only $matches matches were played"
