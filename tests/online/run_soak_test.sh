@@ -10,7 +10,7 @@
 set -u
 headless=$1 data=$2 pairs=${3:-10} rounds=${4:-24}
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../window/common.sh
+# shellcheck source=SCRIPTDIR/../window/common.sh
 . "$here/../window/common.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -18,7 +18,8 @@ trap 'rm -rf "$work"' EXIT
 base=$((20000 + ($$ % 2000) * 16))
 
 play_pair() {
-  local i=$1 dir=$work/pair$i port=$((base + i))
+  local i=$1
+  local dir=$work/pair$i port=$((base + i))
   mkdir -p "$dir"
   python3 "$here/make_scripts.py" "$((1000 + i))" "$rounds" "$dir/host.script" "$dir/guest.script"
   timeout 300 "$headless" --data "$data" --host "$port" --script "$dir/host.script" \
