@@ -151,6 +151,11 @@ void EndRecordingAtConfirmed() {
   EMU_Stop(status, message);
 }
 
+[[noreturn]] void SilentAbort() {
+  Abort(kExitOnline, NET_ByeReason::Left,
+        "the other side went silent for 5 s: the online run ends");
+}
+
 // ---- the other side's hashes --------------------------------------------------
 
 void Compare(const FrameHash& theirs) {
@@ -267,9 +272,13 @@ void Take(const std::vector<std::uint8_t>& datagram) {
   }
 }
 
+// A connection that ended after a long silence went silent: the transport
+// lets go of a peer that acknowledged nothing for as long as we heard
+// nothing.
 void PeerGone() {
   session.peerGone = true;
   if (session.peerEnded) return;
+  if (NET_Now() - session.lastHeard >= kSilence - kSilence / 5) SilentAbort();
   Abort(kExitOnline, NET_ByeReason::Left, "the other side's connection ended: the online run ends");
 }
 
@@ -287,10 +296,7 @@ void Receive(std::uint64_t deadline) {
     deadline = 0;  // what else has come, without waiting
   }
   UpdateConfirmed();
-  if (NET_Now() - session.lastHeard > kSilence) {
-    Abort(kExitOnline, NET_ByeReason::Left,
-          "the other side went silent for 5 s: the online run ends");
-  }
+  if (NET_Now() - session.lastHeard > kSilence) SilentAbort();
 }
 
 // ---- this side's keys ------------------------------------------------------------
@@ -432,8 +438,8 @@ void PlayTick(std::uint32_t tick) {
 void KeepTogether(std::uint32_t tick) {
   const std::uint64_t tickNs = session.options->tickNs;
   if (tickNs == 0 || session.peerTickAt == 0) return;
-  const double since = static_cast<double>(NET_Now() - session.peerTickAt) +
-                       session.options->roundTripUs * 500.0;
+  const double since =
+      static_cast<double>(NET_Now() - session.peerTickAt) + session.options->roundTripUs * 500.0;
   const double peerNow = session.peerTick + since / static_cast<double>(tickNs);
   session.advantage = 0.9 * session.advantage + 0.1 * (tick - peerNow);
   if (session.advantage < 1.5) return;
