@@ -9,7 +9,11 @@ either set held for random spans, fire, missile and flares. The round ends
 with Esc from one side or the other, and after the last round the host
 chooses EXIT, which ends the run on both machines.
 
-  make_scripts.py SEED ROUNDS HOST_SCRIPT GUEST_SCRIPT
+  make_scripts.py SEED ROUNDS HOST_SCRIPT GUEST_SCRIPT [host|guest]
+
+With a last word, that side's player leaves in the middle of the last
+round's match instead (the script's quit, as closing the window): both
+machines then shut down there.
 """
 import random
 import sys
@@ -46,7 +50,7 @@ def menu_moves(rng, highlight, target, frame, out):
     return frame
 
 
-def make(seed, rounds):
+def make(seed, rounds, leaver=None):
     rng = random.Random(seed)
     host, guest = [], []
     highlight = 0
@@ -83,6 +87,10 @@ def make(seed, rounds):
         for side, at in ((leaver, start + FLIGHT[1] + 20), (other, start + FLIGHT[1] + 60)):
             side.append((at, "down Esc"))
             side.append((at + 4, "up Esc"))
+    if leaver is not None:
+        side = host if leaver == "host" else guest
+        side.append((60 + (rounds - 1) * ROUND + (FLIGHT[0] + FLIGHT[1]) // 2, "quit"))
+        return host, guest
     frame = 60 + rounds * ROUND
     frame = menu_moves(rng, highlight, MENU_EXIT, frame, host)
     host.append((frame, "tap Enter"))
@@ -98,7 +106,7 @@ def write(path, events):
 
 def main():
     seed, rounds = int(sys.argv[1]), int(sys.argv[2])
-    host, guest = make(seed, rounds)
+    host, guest = make(seed, rounds, sys.argv[5] if len(sys.argv) > 5 else None)
     write(sys.argv[3], host)
     write(sys.argv[4], guest)
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The online soak: pairs of runner processes play online on 127.0.0.1 as
 # fast as they can, each pair a run of random rounds (menus, names, a match
-# of random flying, Esc) until the host's EXIT. Every pair must end with 0
+# of random flying, Esc) until the host's EXIT, or, in every fourth pair,
+# until the host's or the guest's player leaves in the last match. Every pair must end with 0
 # on both sides, its two replays byte-identical, and the host's replay must
 # play in the runner; no run may end in a difference of the two sides. The
 # runs together play at least 200 matches.
@@ -21,7 +22,13 @@ play_pair() {
   local i=$1
   local dir=$work/pair$i port=$((base + i))
   mkdir -p "$dir"
-  python3 "$here/make_scripts.py" "$((1000 + i))" "$rounds" "$dir/host.script" "$dir/guest.script"
+  local leaver=()
+  case $((i % 4)) in
+    2) leaver=(host) ;;
+    3) leaver=(guest) ;;
+  esac
+  python3 "$here/make_scripts.py" "$((1000 + i))" "$rounds" "$dir/host.script" \
+    "$dir/guest.script" "${leaver[@]}"
   timeout 300 "$headless" --data "$data" --host "$port" --script "$dir/host.script" \
     --record "$dir/host.replay" --pace unlimited --online-stats "$dir/host.stats" \
     >"$dir/host.out" 2>"$dir/host.err" &
