@@ -7,9 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -57,7 +56,8 @@ Child Spawn(const std::function<std::string()>& body) {
     alarm(30);
     const std::string text = body();
     NET_Close();
-    const bool written = write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    const bool written =
+        write(fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
     _exit(written ? 0 : 1);
   }
   close(fds[1]);
@@ -307,8 +307,7 @@ TEST(NetConnect, AnotherVersionIsRefusedByName) {
     std::string reason;
   };
   const Case cases[] = {
-      {"a protocol of its own",
-       Encoded(NET_Hello{kNetProtocolVersion + 1, program, data}),
+      {"a protocol of its own", Encoded(NET_Hello{kNetProtocolVersion + 1, program, data}),
        "the guest speaks version 2 of the online protocol, the host 1"},
       {"a later hello this version cannot read",
        {1, 9, 0, 0, 0, 0xff, 0xff, 0xff},

@@ -1,9 +1,8 @@
-#include "platform/net/protocol.h"
-
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include "platform/net/protocol.h"
 
 namespace {
 using Bytes = std::vector<std::uint8_t>;
@@ -94,7 +93,8 @@ TEST(NetProtocol, FieldsSurviveTheRoundTrip) {
       EXPECT_EQ(a.keys[k].kind, b.keys[k].kind);
     }
   }
-  const auto hello = std::get<NET_Hello>(*NET_Decode(Encoded(std::get<NET_Hello>(EveryMessage()[0]))));
+  const auto hello =
+      std::get<NET_Hello>(*NET_Decode(Encoded(std::get<NET_Hello>(EveryMessage()[0]))));
   EXPECT_EQ(hello.program, "3214de9-dirty");
   ASSERT_EQ(hello.data.size(), 3U);
   EXPECT_EQ(hello.data[0].name, "SHIPS.JXV");
@@ -119,7 +119,8 @@ TEST(NetProtocol, CutOrLengthenedDatagramsDoNotDecode) {
   for (const NET_Message& m : EveryMessage()) {
     const Bytes bytes = Encoded(m);
     for (std::size_t n = 0; n < bytes.size(); ++n) {
-      EXPECT_FALSE(NET_Decode(std::span(bytes).first(n))) << "kind " << m.index() << " cut at " << n;
+      EXPECT_FALSE(NET_Decode(std::span(bytes).first(n)))
+          << "kind " << m.index() << " cut at " << n;
     }
     Bytes longer = bytes;
     longer.push_back(0);

@@ -69,9 +69,9 @@ bool Measured(const RoundTrip& r) { return r.samples.size() >= kRoundTrips; }
 std::uint32_t Median(std::vector<std::uint32_t> samples) {
   std::sort(samples.begin(), samples.end());
   const std::size_t n = samples.size();
-  return n % 2 == 1 ? samples[n / 2]
-                    : static_cast<std::uint32_t>((std::uint64_t{samples[n / 2 - 1]} +
-                                                  samples[n / 2]) / 2);
+  return n % 2 == 1
+             ? samples[n / 2]
+             : static_cast<std::uint32_t>((std::uint64_t{samples[n / 2 - 1]} + samples[n / 2]) / 2);
 }
 
 void SendPing(RoundTrip* r) {
@@ -100,10 +100,9 @@ void TakePong(RoundTrip* r, const NET_Pong& pong) {
 // measurements and knows the other has. The last word is a pong that says
 // so; were it lost, the other side's first inputs tell the same. Messages
 // of the steps before go to `earlier`.
-std::optional<std::uint32_t> MeasureRoundTrip(std::uint64_t deadline, bool (*cancelled)(),
-                                              const std::string& other,
-                                              const std::function<void(const NET_Message&)>& earlier,
-                                              std::string* error) {
+std::optional<std::uint32_t> MeasureRoundTrip(
+    std::uint64_t deadline, bool (*cancelled)(), const std::string& other,
+    const std::function<void(const NET_Message&)>& earlier, std::string* error) {
   RoundTrip r;
   std::vector<std::uint8_t> bytes;
   while (!(Measured(r) && r.peerDone)) {
@@ -154,12 +153,11 @@ std::string Difference(const NET_Hello& hello) {
     return "the guest runs version " + hello.program + " of the program, the host " + program;
   }
   const std::vector<EMU_ReplayDataFile> own = EMU_ReplayHashData("");
-  const bool sameFiles =
-      hello.data.size() == own.size() &&
-      std::equal(own.begin(), own.end(), hello.data.begin(),
-                 [](const EMU_ReplayDataFile& a, const EMU_ReplayDataFile& b) {
-                   return a.name == b.name;
-                 });
+  const bool sameFiles = hello.data.size() == own.size() &&
+                         std::equal(own.begin(), own.end(), hello.data.begin(),
+                                    [](const EMU_ReplayDataFile& a, const EMU_ReplayDataFile& b) {
+                                      return a.name == b.name;
+                                    });
   if (!sameFiles) return "the guest reads other data files than the host";
   for (std::size_t i = 0; i < own.size(); ++i) {
     if (std::string problem = FileProblem(hello.data[i], own[i]); !problem.empty()) {
@@ -279,8 +277,8 @@ bool NET_JoinRun(const NET_Address& to, std::uint64_t deadline, bool (*cancelled
   std::string name = to.host + ":" + std::to_string(to.port);
   const auto welcome = AwaitWelcome(name, deadline, cancelled, error);
   if (!welcome) return Fail(*error, error);
-  const auto roundTrip =
-      MeasureRoundTrip(deadline, cancelled, "the host", [](const NET_Message&) {}, error);
+  const auto roundTrip = MeasureRoundTrip(
+      deadline, cancelled, "the host", [](const NET_Message&) {}, error);
   if (!roundTrip) return Fail(*error, error);
   *peer = {1, welcome->date, *roundTrip};
   return true;

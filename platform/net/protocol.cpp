@@ -262,7 +262,8 @@ NET_InputsSent NET_EncodeInputs(const NET_Inputs& all, std::vector<std::uint8_t>
 std::optional<NET_Message> NET_Decode(std::span<const std::uint8_t> datagram) {
   if (datagram.empty() || datagram.size() > kNetMaxDatagram) return std::nullopt;
   const std::uint8_t kind = datagram[0];
-  if (kind < static_cast<std::uint8_t>(Kind::Hello) || kind > static_cast<std::uint8_t>(Kind::Bye)) {
+  if (kind < static_cast<std::uint8_t>(Kind::Hello) ||
+      kind > static_cast<std::uint8_t>(Kind::Bye)) {
     return std::nullopt;
   }
   Reader r{datagram, 1};

@@ -180,10 +180,11 @@ bool NET_ParseAddress(std::string_view text, NET_Address* address, std::string* 
     hasPort = true;
   }
   const auto hostChar = [bracketed](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '.' || c == '-' || (bracketed && c == ':');
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '-' || (bracketed && c == ':');
   };
-  if (host.empty() || host.size() > kMaxHostName || !std::all_of(host.begin(), host.end(), hostChar)) {
+  if (host.empty() || host.size() > kMaxHostName ||
+      !std::all_of(host.begin(), host.end(), hostChar)) {
     *error = quoted + " is not a host name or address";
     return false;
   }
@@ -262,7 +263,8 @@ NET_Received NET_Receive(std::vector<std::uint8_t>* datagram, std::uint64_t dead
     switch (event.type) {
       case ENET_EVENT_TYPE_RECEIVE: {
         const bool ours = event.peer == gNet.peer && event.packet->dataLength <= kNetMaxDatagram;
-        if (ours) datagram->assign(event.packet->data, event.packet->data + event.packet->dataLength);
+        if (ours)
+          datagram->assign(event.packet->data, event.packet->data + event.packet->dataLength);
         enet_packet_destroy(event.packet);
         if (ours) return NET_Received::Datagram;
         break;
