@@ -253,26 +253,56 @@ TEST(NetConnect, HostAndGuestOpenARun) {
 }
 
 // The guest's first hellos and the host's first welcome are lost: each side
-// repeats until the other answers. The host here is this test's own.
+// repeats until the other answers. The host here is this test's own; a
+// welcome whose date could not go in a replay's header as it is, is none.
 TEST(NetConnect, TheGuestSaysHelloUntilWelcomed) {
-  std::string error;
-  ASSERT_TRUE(NET_Listen(Local(0), &error)) << error;
-  const std::uint16_t port = NET_ListeningPort();
+  struct Case {
+    std::string date;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"2000-01-02T03:04:05Z", "2000-01-02T03:04:05Z"},
+      {"2000\n0 quit", "the host's welcome has a date that is none: 2000?0 quit"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    ASSERT_TRUE(NET_Listen(Local(0), &error)) << error;
+    const std::uint16_t port = NET_ListeningPort();
+    const Child guest = Spawn([port] {
+      NET_Peer peer;
+      std::string error;
+      if (!NET_JoinRun(Local(port), In(10), nullptr, &peer, &error)) return error;
+      return peer.date;
+    });
+    ASSERT_TRUE(NET_AwaitPeer(In(5), nullptr, &error)) << error;
+    int hellos = 0;
+    while (auto m = Next(In(5))) {
+      if (std::holds_alternative<NET_Hello>(*m) && ++hellos >= 3) Send(NET_Welcome{c.date});
+      if (const auto* ping = std::get_if<NET_Ping>(&*m)) Send(NET_Pong{ping->stamp, true});
+    }
+    EXPECT_EQ(hellos, 3);
+    EXPECT_EQ(Finish(guest), c.report);
+    NET_Close();
+  }
+}
+
+// A guest started before its host: ENet gives up on a connection attempt
+// after 5 seconds, and the guest attempts again until its deadline.
+TEST(NetConnect, AGuestWaitsForAHostThatComesLate) {
+  EMU_SetReadFallback(STARDUEL_DATA_DIR);
+  const std::uint16_t port = FreePort();
   const Child guest = Spawn([port] {
     NET_Peer peer;
     std::string error;
-    if (!NET_JoinRun(Local(port), In(10), nullptr, &peer, &error)) return error;
-    return peer.date;
+    return NET_JoinRun(Local(port), In(15), nullptr, &peer, &error) ? "joined" : error;
   });
-  ASSERT_TRUE(NET_AwaitPeer(In(5), nullptr, &error)) << error;
-  int hellos = 0;
-  while (auto m = Next(In(5))) {
-    if (std::holds_alternative<NET_Hello>(*m) && ++hellos >= 3) Send(NET_Welcome{"then"});
-    if (const auto* ping = std::get_if<NET_Ping>(&*m)) Send(NET_Pong{ping->stamp, true});
-  }
-  EXPECT_EQ(hellos, 3);
-  EXPECT_EQ(Finish(guest), "then");
+  usleep(6'500'000);
+  NET_Peer peer;
+  std::string error;
+  EXPECT_TRUE(NET_HostRun(Local(port), In(10), nullptr, &peer, &error)) << error;
+  EXPECT_EQ(Finish(guest), "joined");
   NET_Close();
+  EMU_SetReadFallback("");
 }
 
 // A guest whose first datagram is the given one, said again until refused;
@@ -314,6 +344,9 @@ TEST(NetConnect, AnotherVersionIsRefusedByName) {
        "the guest speaks version 9 of the online protocol, the host 1"},
       {"another program", Encoded(NET_Hello{kNetProtocolVersion, "v0.9", data}),
        "the guest runs version v0.9 of the program, the host " + program},
+      {"a program name with control bytes",
+       Encoded(NET_Hello{kNetProtocolVersion, "v\x1b[2J\n", data}),
+       "the guest runs version v?[2J? of the program, the host " + program},
       {"fewer data files", Encoded(NET_Hello{kNetProtocolVersion, program, {data[0]}}),
        "the guest reads other data files than the host"},
   };

@@ -17,6 +17,8 @@ struct NET_Address {
 // "HOST", "HOST:PORT", "[IPv6]:PORT"; the port 1 to 65535. False, with the
 // reason, for anything else.
 bool NET_ParseAddress(std::string_view text, NET_Address* address, std::string* error);
+// The address as the messages name it: "HOST:PORT", "[IPv6]:PORT".
+std::string NET_AddressText(const NET_Address& address);
 
 // The steady clock in nanoseconds, what the deadlines below are in.
 std::uint64_t NET_Now();
