@@ -231,15 +231,23 @@ TEST(NetTransport, OnlyAPeerThatStopsAnsweringIsGone) {
   NET_Close();
 }
 
+// A guest joining the run at the port; it reports what `report` makes of
+// its peer, or its error.
+Child Joiner(std::uint16_t port, double seconds, std::string (*report)(const NET_Peer&)) {
+  return Spawn([=] {
+    NET_Peer peer;
+    std::string error;
+    return NET_JoinRun(Local(port), In(seconds), nullptr, &peer, &error) ? report(peer) : error;
+  });
+}
+
+std::string Date(const NET_Peer& peer) { return peer.date; }
+
 TEST(NetConnect, HostAndGuestOpenARun) {
   EMU_SetReadFallback(STARDUEL_DATA_DIR);
   const std::uint16_t port = FreePort();
-  const Child guest = Spawn([port] {
-    NET_Peer peer;
-    std::string error;
-    if (!NET_JoinRun(Local(port), In(10), nullptr, &peer, &error)) return error;
-    return std::to_string(peer.side) + " " + peer.date;
-  });
+  const Child guest = Joiner(
+      port, 10, [](const NET_Peer& peer) { return std::to_string(peer.side) + " " + peer.date; });
   NET_Peer peer;
   std::string error;
   ASSERT_TRUE(NET_HostRun(Local(port), In(10), nullptr, &peer, &error)) << error;
@@ -268,12 +276,7 @@ TEST(NetConnect, TheGuestSaysHelloUntilWelcomed) {
     std::string error;
     ASSERT_TRUE(NET_Listen(Local(0), &error)) << error;
     const std::uint16_t port = NET_ListeningPort();
-    const Child guest = Spawn([port] {
-      NET_Peer peer;
-      std::string error;
-      if (!NET_JoinRun(Local(port), In(10), nullptr, &peer, &error)) return error;
-      return peer.date;
-    });
+    const Child guest = Joiner(port, 10, Date);
     ASSERT_TRUE(NET_AwaitPeer(In(5), nullptr, &error)) << error;
     int hellos = 0;
     while (auto m = Next(In(5))) {
@@ -291,11 +294,7 @@ TEST(NetConnect, TheGuestSaysHelloUntilWelcomed) {
 TEST(NetConnect, AGuestWaitsForAHostThatComesLate) {
   EMU_SetReadFallback(STARDUEL_DATA_DIR);
   const std::uint16_t port = FreePort();
-  const Child guest = Spawn([port] {
-    NET_Peer peer;
-    std::string error;
-    return NET_JoinRun(Local(port), In(15), nullptr, &peer, &error) ? "joined" : error;
-  });
+  const Child guest = Joiner(port, 15, [](const NET_Peer&) { return std::string("joined"); });
   usleep(6'500'000);
   NET_Peer peer;
   std::string error;

@@ -232,8 +232,8 @@ void Refuse(const std::string& reason, std::uint64_t deadline) {
   }
 }
 
-bool Fail(std::string message, std::string* error) {
-  *error = std::move(message);
+// Ends the connection of an opening that failed; the error says why.
+bool Abandon() {
   NET_Close();
   return false;
 }
@@ -276,12 +276,13 @@ std::optional<NET_Welcome> AwaitWelcome(const std::string& host, std::uint64_t d
 bool NET_HostRun(const NET_Address& at, std::uint64_t deadline, bool (*cancelled)(), NET_Peer* peer,
                  std::string* error) {
   if (!NET_Listen(at, error)) return false;
-  if (!NET_AwaitPeer(deadline, cancelled, error)) return Fail(*error, error);
+  if (!NET_AwaitPeer(deadline, cancelled, error)) return Abandon();
   const auto hello = AwaitHello(deadline, cancelled, error);
-  if (!hello) return Fail(*error, error);
+  if (!hello) return Abandon();
   if (std::string reason = Difference(*hello); !reason.empty()) {
     Refuse(reason, deadline);
-    return Fail(std::move(reason), error);
+    *error = std::move(reason);
+    return Abandon();
   }
   const NET_Welcome welcome{EMU_ReplayNewHeader("", "display", 1).date};
   Send(welcome);
@@ -291,7 +292,7 @@ bool NET_HostRun(const NET_Address& at, std::uint64_t deadline, bool (*cancelled
         if (std::holds_alternative<NET_Hello>(m)) Send(welcome);  // the welcome was lost
       },
       error);
-  if (!roundTrip) return Fail(*error, error);
+  if (!roundTrip) return Abandon();
   *peer = {0, welcome.date, *roundTrip};
   return true;
 }
@@ -300,10 +301,10 @@ bool NET_JoinRun(const NET_Address& to, std::uint64_t deadline, bool (*cancelled
                  std::string* error) {
   if (!NET_Connect(to, deadline, cancelled, error)) return false;
   const auto welcome = AwaitWelcome(NET_AddressText(to), deadline, cancelled, error);
-  if (!welcome) return Fail(*error, error);
+  if (!welcome) return Abandon();
   const auto roundTrip = MeasureRoundTrip(
       deadline, cancelled, "the host", [](const NET_Message&) {}, error);
-  if (!roundTrip) return Fail(*error, error);
+  if (!roundTrip) return Abandon();
   *peer = {1, welcome->date, *roundTrip};
   return true;
 }

@@ -280,8 +280,9 @@ NET_Received NET_Receive(std::vector<std::uint8_t>* datagram, std::uint64_t dead
     switch (event.type) {
       case ENET_EVENT_TYPE_RECEIVE: {
         const bool ours = event.peer == gNet.peer && event.packet->dataLength <= kNetMaxDatagram;
-        if (ours)
+        if (ours) {
           datagram->assign(event.packet->data, event.packet->data + event.packet->dataLength);
+        }
         enet_packet_destroy(event.packet);
         if (ours) return NET_Received::Datagram;
         break;
