@@ -40,6 +40,14 @@ std::uint16_t FreePort() {
 
 NET_Address Local(std::uint16_t port) { return {"127.0.0.1", port}; }
 
+// Listens at a port of 127.0.0.1 the system chooses, and returns it.
+std::uint16_t Listening() {
+  std::string error;
+  EXPECT_TRUE(NET_Listen(Local(0), &error)) << error;
+  EXPECT_NE(NET_ListeningPort(), 0);
+  return NET_ListeningPort();
+}
+
 // A forked process running body, which reports a text back; it is killed
 // if it outlives its alarm.
 struct Child {
@@ -90,6 +98,14 @@ std::optional<NET_Message> Next(std::uint64_t deadline) {
     if (auto m = NET_Decode(bytes)) return m;
   }
   return std::nullopt;
+}
+
+// A forked guest that connects to the port, then reports what `then` does.
+Child Connected(std::uint16_t port, const std::function<std::string()>& then) {
+  return Spawn([port, then] {
+    std::string error;
+    return NET_Connect(Local(port), In(5), nullptr, &error) ? then() : error;
+  });
 }
 
 // Services the connection until the peer leaves or the deadline.
@@ -147,18 +163,19 @@ TEST(NetTransport, AddressesParse) {
   NET_Address a;
   std::string error;
   ASSERT_FALSE(NET_ParseAddress(std::string(254, 'a'), &a, &error));
+  // ENet knows IPv4 only: an IPv6 address parses, and is refused here.
+  EXPECT_FALSE(NET_Listen({"::1", 0}, &error));
+  EXPECT_EQ(error, "cannot use ::1: only IPv4 addresses are supported");
+  EXPECT_FALSE(NET_Connect({"::1", 7520}, In(1), nullptr, &error));
+  EXPECT_EQ(error, "cannot use ::1: only IPv4 addresses are supported");
 }
 
 // Datagrams both ways, one over the limit dropped, and the guest's close
 // seen as the peer gone.
 TEST(NetTransport, DatagramsGoBothWaysUntilThePeerLeaves) {
   std::string error;
-  ASSERT_TRUE(NET_Listen(Local(0), &error)) << error;
-  const std::uint16_t port = NET_ListeningPort();
-  ASSERT_NE(port, 0);
-  const Child guest = Spawn([port] {
-    std::string error;
-    if (!NET_Connect(Local(port), In(5), nullptr, &error)) return error;
+  const std::uint16_t port = Listening();
+  const Child guest = Connected(port, [] {
     NET_Send(std::vector<std::uint8_t>(kNetMaxDatagram + 1, 'x'));  // not sent
     NET_Send(Bytes("hello"));
     std::vector<std::uint8_t> bytes;
@@ -182,11 +199,8 @@ TEST(NetTransport, DatagramsGoBothWaysUntilThePeerLeaves) {
 
 TEST(NetTransport, ASecondGuestIsTurnedAway) {
   std::string error;
-  ASSERT_TRUE(NET_Listen(Local(0), &error)) << error;
-  const std::uint16_t port = NET_ListeningPort();
-  const Child first = Spawn([port] {
-    std::string error;
-    if (!NET_Connect(Local(port), In(5), nullptr, &error)) return error;
+  const std::uint16_t port = Listening();
+  const Child first = Connected(port, [] {
     Drain(In(5));
     return std::string("left");
   });
@@ -206,11 +220,8 @@ TEST(NetTransport, ASecondGuestIsTurnedAway) {
 // its machine gone) is gone after five seconds.
 TEST(NetTransport, OnlyAPeerThatStopsAnsweringIsGone) {
   std::string error;
-  ASSERT_TRUE(NET_Listen(Local(0), &error)) << error;
-  const std::uint16_t port = NET_ListeningPort();
-  const Child guest = Spawn([port] {
-    std::string error;
-    if (!NET_Connect(Local(port), In(5), nullptr, &error)) return error;
+  const std::uint16_t port = Listening();
+  const Child guest = Connected(port, [] {
     Drain(In(6));
     NET_Send(Bytes("still here"));
     raise(SIGSTOP);
@@ -274,8 +285,7 @@ TEST(NetConnect, TheGuestSaysHelloUntilWelcomed) {
   };
   for (const Case& c : cases) {
     std::string error;
-    ASSERT_TRUE(NET_Listen(Local(0), &error)) << error;
-    const std::uint16_t port = NET_ListeningPort();
+    const std::uint16_t port = Listening();
     const Child guest = Joiner(port, 10, Date);
     ASSERT_TRUE(NET_AwaitPeer(In(5), nullptr, &error)) << error;
     int hellos = 0;
@@ -307,9 +317,7 @@ TEST(NetConnect, AGuestWaitsForAHostThatComesLate) {
 // A guest whose first datagram is the given one, said again until refused;
 // it reports the refusal's reason.
 Child FakeGuest(std::uint16_t port, const std::vector<std::uint8_t>& hello) {
-  return Spawn([port, hello] {
-    std::string error;
-    if (!NET_Connect(Local(port), In(5), nullptr, &error)) return error;
+  return Connected(port, [hello] {
     for (const std::uint64_t deadline = In(5); NET_Now() < deadline;) {
       NET_Send(hello);
       if (const auto m = Next(In(0.2))) {
@@ -419,9 +427,7 @@ TEST(NetConnect, AGuestThatSaysNothingUsefulRunsOutTheDeadline) {
   };
   for (const Case& c : cases) {
     const std::uint16_t port = FreePort();
-    const Child guest = Spawn([&c, port] {
-      std::string error;
-      if (!NET_Connect(Local(port), In(5), nullptr, &error)) return error;
+    const Child guest = Connected(port, [&c] {
       for (const auto& bytes : c.sends) NET_Send(bytes);
       Drain(In(10));
       return std::string("left");
