@@ -9,7 +9,7 @@ build=$(cd "$1" && pwd)
 seconds=$2
 shift 2
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(jxv weapons script replay)
+[ ${#targets[@]} -eq 0 ] && targets=(jxv weapons script replay net)
 cd "$(dirname "$0")/.."
 root=$(pwd)
 failed=0

@@ -40,6 +40,14 @@ std::uint16_t FreePort() {
 
 NET_Address Local(std::uint16_t port) { return {"127.0.0.1", port}; }
 
+// Listens at a port of 127.0.0.1 the system chooses, and returns it.
+std::uint16_t Listening() {
+  std::string error;
+  EXPECT_TRUE(NET_Listen(Local(0), &error)) << error;
+  EXPECT_NE(NET_ListeningPort(), 0);
+  return NET_ListeningPort();
+}
+
 // A forked process running body, which reports a text back; it is killed
 // if it outlives its alarm.
 struct Child {
@@ -90,6 +98,14 @@ std::optional<NET_Message> Next(std::uint64_t deadline) {
     if (auto m = NET_Decode(bytes)) return m;
   }
   return std::nullopt;
+}
+
+// A forked guest that connects to the port, then reports what `then` does.
+Child Connected(std::uint16_t port, const std::function<std::string()>& then) {
+  return Spawn([port, then] {
+    std::string error;
+    return NET_Connect(Local(port), In(5), nullptr, &error) ? then() : error;
+  });
 }
 
 // Services the connection until the peer leaves or the deadline.
@@ -147,18 +163,19 @@ TEST(NetTransport, AddressesParse) {
   NET_Address a;
   std::string error;
   ASSERT_FALSE(NET_ParseAddress(std::string(254, 'a'), &a, &error));
+  // ENet knows IPv4 only: an IPv6 address parses, and is refused here.
+  EXPECT_FALSE(NET_Listen({"::1", 0}, &error));
+  EXPECT_EQ(error, "cannot use ::1: only IPv4 addresses are supported");
+  EXPECT_FALSE(NET_Connect({"::1", 7520}, In(1), nullptr, &error));
+  EXPECT_EQ(error, "cannot use ::1: only IPv4 addresses are supported");
 }
 
 // Datagrams both ways, one over the limit dropped, and the guest's close
 // seen as the peer gone.
 TEST(NetTransport, DatagramsGoBothWaysUntilThePeerLeaves) {
   std::string error;
-  ASSERT_TRUE(NET_Listen(Local(0), &error)) << error;
-  const std::uint16_t port = NET_ListeningPort();
-  ASSERT_NE(port, 0);
-  const Child guest = Spawn([port] {
-    std::string error;
-    if (!NET_Connect(Local(port), In(5), nullptr, &error)) return error;
+  const std::uint16_t port = Listening();
+  const Child guest = Connected(port, [] {
     NET_Send(std::vector<std::uint8_t>(kNetMaxDatagram + 1, 'x'));  // not sent
     NET_Send(Bytes("hello"));
     std::vector<std::uint8_t> bytes;
@@ -182,11 +199,8 @@ TEST(NetTransport, DatagramsGoBothWaysUntilThePeerLeaves) {
 
 TEST(NetTransport, ASecondGuestIsTurnedAway) {
   std::string error;
-  ASSERT_TRUE(NET_Listen(Local(0), &error)) << error;
-  const std::uint16_t port = NET_ListeningPort();
-  const Child first = Spawn([port] {
-    std::string error;
-    if (!NET_Connect(Local(port), In(5), nullptr, &error)) return error;
+  const std::uint16_t port = Listening();
+  const Child first = Connected(port, [] {
     Drain(In(5));
     return std::string("left");
   });
@@ -206,11 +220,8 @@ TEST(NetTransport, ASecondGuestIsTurnedAway) {
 // its machine gone) is gone after five seconds.
 TEST(NetTransport, OnlyAPeerThatStopsAnsweringIsGone) {
   std::string error;
-  ASSERT_TRUE(NET_Listen(Local(0), &error)) << error;
-  const std::uint16_t port = NET_ListeningPort();
-  const Child guest = Spawn([port] {
-    std::string error;
-    if (!NET_Connect(Local(port), In(5), nullptr, &error)) return error;
+  const std::uint16_t port = Listening();
+  const Child guest = Connected(port, [] {
     Drain(In(6));
     NET_Send(Bytes("still here"));
     raise(SIGSTOP);
@@ -231,15 +242,23 @@ TEST(NetTransport, OnlyAPeerThatStopsAnsweringIsGone) {
   NET_Close();
 }
 
+// A guest joining the run at the port; it reports what `report` makes of
+// its peer, or its error.
+Child Joiner(std::uint16_t port, double seconds, std::string (*report)(const NET_Peer&)) {
+  return Spawn([=] {
+    NET_Peer peer;
+    std::string error;
+    return NET_JoinRun(Local(port), In(seconds), nullptr, &peer, &error) ? report(peer) : error;
+  });
+}
+
+std::string Date(const NET_Peer& peer) { return peer.date; }
+
 TEST(NetConnect, HostAndGuestOpenARun) {
   EMU_SetReadFallback(STARDUEL_DATA_DIR);
   const std::uint16_t port = FreePort();
-  const Child guest = Spawn([port] {
-    NET_Peer peer;
-    std::string error;
-    if (!NET_JoinRun(Local(port), In(10), nullptr, &peer, &error)) return error;
-    return std::to_string(peer.side) + " " + peer.date;
-  });
+  const Child guest = Joiner(
+      port, 10, [](const NET_Peer& peer) { return std::to_string(peer.side) + " " + peer.date; });
   NET_Peer peer;
   std::string error;
   ASSERT_TRUE(NET_HostRun(Local(port), In(10), nullptr, &peer, &error)) << error;
@@ -253,34 +272,52 @@ TEST(NetConnect, HostAndGuestOpenARun) {
 }
 
 // The guest's first hellos and the host's first welcome are lost: each side
-// repeats until the other answers. The host here is this test's own.
+// repeats until the other answers. The host here is this test's own; a
+// welcome whose date could not go in a replay's header as it is, is none.
 TEST(NetConnect, TheGuestSaysHelloUntilWelcomed) {
-  std::string error;
-  ASSERT_TRUE(NET_Listen(Local(0), &error)) << error;
-  const std::uint16_t port = NET_ListeningPort();
-  const Child guest = Spawn([port] {
-    NET_Peer peer;
+  struct Case {
+    std::string date;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"2000-01-02T03:04:05Z", "2000-01-02T03:04:05Z"},
+      {"2000\n0 quit", "the host's welcome has a date that is none: 2000?0 quit"},
+  };
+  for (const Case& c : cases) {
     std::string error;
-    if (!NET_JoinRun(Local(port), In(10), nullptr, &peer, &error)) return error;
-    return peer.date;
-  });
-  ASSERT_TRUE(NET_AwaitPeer(In(5), nullptr, &error)) << error;
-  int hellos = 0;
-  while (auto m = Next(In(5))) {
-    if (std::holds_alternative<NET_Hello>(*m) && ++hellos >= 3) Send(NET_Welcome{"then"});
-    if (const auto* ping = std::get_if<NET_Ping>(&*m)) Send(NET_Pong{ping->stamp, true});
+    const std::uint16_t port = Listening();
+    const Child guest = Joiner(port, 10, Date);
+    ASSERT_TRUE(NET_AwaitPeer(In(5), nullptr, &error)) << error;
+    int hellos = 0;
+    while (auto m = Next(In(5))) {
+      if (std::holds_alternative<NET_Hello>(*m) && ++hellos >= 3) Send(NET_Welcome{c.date});
+      if (const auto* ping = std::get_if<NET_Ping>(&*m)) Send(NET_Pong{ping->stamp, true});
+    }
+    EXPECT_EQ(hellos, 3);
+    EXPECT_EQ(Finish(guest), c.report);
+    NET_Close();
   }
-  EXPECT_EQ(hellos, 3);
-  EXPECT_EQ(Finish(guest), "then");
+}
+
+// A guest started before its host: ENet gives up on a connection attempt
+// after 5 seconds, and the guest attempts again until its deadline.
+TEST(NetConnect, AGuestWaitsForAHostThatComesLate) {
+  EMU_SetReadFallback(STARDUEL_DATA_DIR);
+  const std::uint16_t port = FreePort();
+  const Child guest = Joiner(port, 15, [](const NET_Peer&) { return std::string("joined"); });
+  usleep(6'500'000);
+  NET_Peer peer;
+  std::string error;
+  EXPECT_TRUE(NET_HostRun(Local(port), In(10), nullptr, &peer, &error)) << error;
+  EXPECT_EQ(Finish(guest), "joined");
   NET_Close();
+  EMU_SetReadFallback("");
 }
 
 // A guest whose first datagram is the given one, said again until refused;
 // it reports the refusal's reason.
 Child FakeGuest(std::uint16_t port, const std::vector<std::uint8_t>& hello) {
-  return Spawn([port, hello] {
-    std::string error;
-    if (!NET_Connect(Local(port), In(5), nullptr, &error)) return error;
+  return Connected(port, [hello] {
     for (const std::uint64_t deadline = In(5); NET_Now() < deadline;) {
       NET_Send(hello);
       if (const auto m = Next(In(0.2))) {
@@ -314,6 +351,9 @@ TEST(NetConnect, AnotherVersionIsRefusedByName) {
        "the guest speaks version 9 of the online protocol, the host 1"},
       {"another program", Encoded(NET_Hello{kNetProtocolVersion, "v0.9", data}),
        "the guest runs version v0.9 of the program, the host " + program},
+      {"a program name with control bytes",
+       Encoded(NET_Hello{kNetProtocolVersion, "v\x1b[2J\n", data}),
+       "the guest runs version v?[2J? of the program, the host " + program},
       {"fewer data files", Encoded(NET_Hello{kNetProtocolVersion, program, {data[0]}}),
        "the guest reads other data files than the host"},
   };
@@ -387,9 +427,7 @@ TEST(NetConnect, AGuestThatSaysNothingUsefulRunsOutTheDeadline) {
   };
   for (const Case& c : cases) {
     const std::uint16_t port = FreePort();
-    const Child guest = Spawn([&c, port] {
-      std::string error;
-      if (!NET_Connect(Local(port), In(5), nullptr, &error)) return error;
+    const Child guest = Connected(port, [&c] {
       for (const auto& bytes : c.sends) NET_Send(bytes);
       Drain(In(10));
       return std::string("left");

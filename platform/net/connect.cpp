@@ -20,6 +20,8 @@ constexpr std::size_t kRoundTrips = 10;
 constexpr std::uint64_t kRefuseLingerNs = 1000 * kMs;
 // Pings waiting for their pong, at most: older ones count as lost.
 constexpr std::size_t kPingsOutstanding = 32;
+// Waits are cut into slices this long to ask cancelled().
+constexpr std::uint64_t kSliceNs = 100 * kMs;
 
 void Send(const NET_Message& message) {
   std::vector<std::uint8_t> bytes;
@@ -30,13 +32,14 @@ void Send(const NET_Message& message) {
 // What waiting for the next datagram gave.
 enum class Next : std::uint8_t { Message, Garbage, Quiet, Gone, Cancelled, Late };
 
-// Waits for the next datagram until `wake` (a resend's time) or the
-// deadline, whichever is first.
+// Waits for the next datagram until `wake` (a resend's time), the deadline
+// or the end of a slice, whichever is first.
 Next Await(std::uint64_t deadline, std::uint64_t wake, bool (*cancelled)(),
            std::vector<std::uint8_t>* bytes, std::optional<NET_Message>* message) {
   if (cancelled != nullptr && cancelled()) return Next::Cancelled;
-  if (NET_Now() >= deadline) return Next::Late;
-  switch (NET_Receive(bytes, std::min(deadline, wake))) {
+  const std::uint64_t now = NET_Now();
+  if (now >= deadline) return Next::Late;
+  switch (NET_Receive(bytes, std::min({deadline, wake, now + kSliceNs}))) {
     case NET_Received::Gone: return Next::Gone;
     case NET_Received::Nothing: return Next::Quiet;
     case NET_Received::Datagram: break;
@@ -132,6 +135,23 @@ std::optional<std::uint32_t> MeasureRoundTrip(
   return Median(r.samples);
 }
 
+// A text of the other side as this side shows it: bytes outside printable
+// ASCII become '?'.
+std::string Printable(std::string text) {
+  for (char& c : text) {
+    if (c < ' ' || c > '~') c = '?';
+  }
+  return text;
+}
+
+// Whether a welcome's date can go in a replay's header as it is: ISO 8601
+// in UTC, or empty when the host's clock gave none.
+bool IsDate(const std::string& date) {
+  return std::all_of(date.begin(), date.end(), [](char c) {
+    return (c >= '0' && c <= '9') || c == '-' || c == ':' || c == 'T' || c == 'Z';
+  });
+}
+
 // ---- The host's checks ----
 
 std::string FileProblem(const EMU_ReplayDataFile& guest, const EMU_ReplayDataFile& host) {
@@ -150,7 +170,8 @@ std::string Difference(const NET_Hello& hello) {
   }
   const std::string program = EMU_ReplayProgram();
   if (hello.program != program) {
-    return "the guest runs version " + hello.program + " of the program, the host " + program;
+    return "the guest runs version " + Printable(hello.program) + " of the program, the host " +
+           program;
   }
   const std::vector<EMU_ReplayDataFile> own = EMU_ReplayHashData("");
   const bool sameFiles = hello.data.size() == own.size() &&
@@ -211,8 +232,8 @@ void Refuse(const std::string& reason, std::uint64_t deadline) {
   }
 }
 
-bool Fail(std::string message, std::string* error) {
-  *error = std::move(message);
+// Ends the connection of an opening that failed; the error says why.
+bool Abandon() {
   NET_Close();
   return false;
 }
@@ -234,9 +255,13 @@ std::optional<NET_Welcome> AwaitWelcome(const std::string& host, std::uint64_t d
     std::optional<NET_Message> message;
     const Next next = Await(deadline, resend, cancelled, &bytes, &message);
     if (next == Next::Message) {
-      if (const auto* welcome = std::get_if<NET_Welcome>(&*message)) return *welcome;
+      if (const auto* welcome = std::get_if<NET_Welcome>(&*message)) {
+        if (IsDate(welcome->date)) return *welcome;
+        *error = "the host's welcome has a date that is none: " + Printable(welcome->date);
+        return std::nullopt;
+      }
       if (const auto* refuse = std::get_if<NET_Refuse>(&*message)) {
-        *error = "the host refused the run: " + refuse->reason;
+        *error = "the host refused the run: " + Printable(refuse->reason);
         return std::nullopt;
       }
     }
@@ -251,12 +276,13 @@ std::optional<NET_Welcome> AwaitWelcome(const std::string& host, std::uint64_t d
 bool NET_HostRun(const NET_Address& at, std::uint64_t deadline, bool (*cancelled)(), NET_Peer* peer,
                  std::string* error) {
   if (!NET_Listen(at, error)) return false;
-  if (!NET_AwaitPeer(deadline, cancelled, error)) return Fail(*error, error);
+  if (!NET_AwaitPeer(deadline, cancelled, error)) return Abandon();
   const auto hello = AwaitHello(deadline, cancelled, error);
-  if (!hello) return Fail(*error, error);
+  if (!hello) return Abandon();
   if (std::string reason = Difference(*hello); !reason.empty()) {
     Refuse(reason, deadline);
-    return Fail(std::move(reason), error);
+    *error = std::move(reason);
+    return Abandon();
   }
   const NET_Welcome welcome{EMU_ReplayNewHeader("", "display", 1).date};
   Send(welcome);
@@ -266,7 +292,7 @@ bool NET_HostRun(const NET_Address& at, std::uint64_t deadline, bool (*cancelled
         if (std::holds_alternative<NET_Hello>(m)) Send(welcome);  // the welcome was lost
       },
       error);
-  if (!roundTrip) return Fail(*error, error);
+  if (!roundTrip) return Abandon();
   *peer = {0, welcome.date, *roundTrip};
   return true;
 }
@@ -274,12 +300,11 @@ bool NET_HostRun(const NET_Address& at, std::uint64_t deadline, bool (*cancelled
 bool NET_JoinRun(const NET_Address& to, std::uint64_t deadline, bool (*cancelled)(), NET_Peer* peer,
                  std::string* error) {
   if (!NET_Connect(to, deadline, cancelled, error)) return false;
-  std::string name = to.host + ":" + std::to_string(to.port);
-  const auto welcome = AwaitWelcome(name, deadline, cancelled, error);
-  if (!welcome) return Fail(*error, error);
+  const auto welcome = AwaitWelcome(NET_AddressText(to), deadline, cancelled, error);
+  if (!welcome) return Abandon();
   const auto roundTrip = MeasureRoundTrip(
       deadline, cancelled, "the host", [](const NET_Message&) {}, error);
-  if (!roundTrip) return Fail(*error, error);
+  if (!roundTrip) return Abandon();
   *peer = {1, welcome->date, *roundTrip};
   return true;
 }

@@ -9,9 +9,9 @@
 #include "platform/net/transport.h"
 
 struct NET_Peer {
-  std::uint8_t side = 0;         // this side: 0 the host (the first pilot), 1 the guest
-  std::string date;              // the replay header's date, the host's
-  std::uint32_t roundTripUs = 0; // the median of the measurements
+  std::uint8_t side = 0;          // this side: 0 the host (the first pilot), 1 the guest
+  std::string date;               // the replay header's date, the host's
+  std::uint32_t roundTripUs = 0;  // the median of the measurements
 };
 
 // The host: listens, takes one guest, checks its hello (protocol version,

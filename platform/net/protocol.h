@@ -20,8 +20,8 @@ constexpr std::uint32_t kNetProtocolVersion = 1;
 // No datagram is larger; an encoder that would exceed it sends fewer ticks.
 constexpr std::size_t kNetMaxDatagram = 1200;
 // Limits a decoder holds every message to (longer ones do not decode).
-constexpr std::size_t kNetMaxText = 200;           // program, date, reason texts
-constexpr std::size_t kNetMaxKeysPerTick = 32;     // key events of one side in one tick
+constexpr std::size_t kNetMaxText = 200;        // program, date, reason texts
+constexpr std::size_t kNetMaxKeysPerTick = 32;  // key events of one side in one tick
 constexpr std::size_t kNetMaxTicksPerMessage = 1000;
 constexpr std::size_t kNetMaxHashesPerMessage = 64;
 constexpr std::size_t kNetMaxDataFiles = 32;  // of a hello
@@ -71,12 +71,12 @@ struct NET_TickInput {
 // the confirmed frames' state hashes likewise, and the sender's own
 // acknowledgements.
 struct NET_Inputs {
-  std::uint32_t tick = 0;         // the sender's tick as it sent this (time sync)
-  std::uint32_t inputsHave = 0;   // the sender has the receiver's inputs of ticks below this
-  std::uint32_t hashesHave = 0;   // ... and its hashes of frames below this
-  std::uint32_t firstTick = 0;    // tick of inputs[0]
+  std::uint32_t tick = 0;        // the sender's tick as it sent this (time sync)
+  std::uint32_t inputsHave = 0;  // the sender has the receiver's inputs of ticks below this
+  std::uint32_t hashesHave = 0;  // ... and its hashes of frames below this
+  std::uint32_t firstTick = 0;   // tick of inputs[0]
   std::vector<NET_TickInput> inputs;
-  std::uint32_t firstHash = 0;    // frame of hashes[0]
+  std::uint32_t firstHash = 0;  // frame of hashes[0]
   std::vector<std::uint64_t> hashes;
 };
 

@@ -50,11 +50,6 @@ bool Initialized(std::string* error) {
   return ok;
 }
 
-std::string Named(const NET_Address& a) {
-  const bool v6 = a.host.find(':') != std::string::npos;
-  return (v6 ? "[" + a.host + "]" : a.host) + ":" + std::to_string(a.port);
-}
-
 // The address in ENet's form; ENet knows IPv4 only.
 bool Resolve(const NET_Address& a, ENetAddress* out, std::string* error) {
   if (enet_address_set_host(out, a.host.c_str()) != 0) {
@@ -82,9 +77,19 @@ bool Open(const ENetAddress* bind, std::string* error) {
   return true;
 }
 
+// The peer's timeout and pings, from the first connection attempt on.
 void Configure(ENetPeer* peer) {
   enet_peer_timeout(peer, ENET_PEER_TIMEOUT_LIMIT, kSilenceMs, kSilenceMs);
   enet_peer_ping_interval(peer, kPingIntervalMs);
+}
+
+// No throttle on a connected peer: ENet would drop unreliable datagrams of
+// its own accord when the round trip grows, while the protocol already
+// sends at its own pace (a message a tick). (ENet tells the peer of this,
+// so it waits for the connection.)
+void Unthrottle(ENetPeer* peer) {
+  enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
+                               ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
 }
 
 // Milliseconds until the deadline, rounded up, at most one slice.
@@ -116,10 +121,18 @@ bool Silent() {
   return true;
 }
 
-// Waits for the connect event of a peer, until the deadline. The guest's
-// own attempt ends with a disconnect event when ENet gives up on it; the
-// host sees those of guests that went away halfway and waits on.
-bool AwaitConnect(std::uint64_t deadline, bool (*cancelled)(), bool listening,
+// A connection attempt to the host; false when ENet has no room for one.
+bool Attempt(const ENetAddress& to) {
+  ENetPeer* attempt = enet_host_connect(gNet.host, &to, 1, 0);
+  if (attempt != nullptr) Configure(attempt);
+  return attempt != nullptr;
+}
+
+// Waits for the connect event of a peer, until the deadline. The guest
+// (`to` given) attempts again whenever ENet gives up on an attempt, as the
+// host may start listening later; the host sees those of guests that went
+// away halfway and waits on.
+bool AwaitConnect(std::uint64_t deadline, bool (*cancelled)(), const ENetAddress* to,
                   const std::string& noAnswer, std::string* error) {
   for (;;) {
     if (cancelled != nullptr && cancelled()) {
@@ -139,10 +152,11 @@ bool AwaitConnect(std::uint64_t deadline, bool (*cancelled)(), bool listening,
       gNet.peer = event.peer;
       gNet.connected = enet_time_get();
       Configure(gNet.peer);
+      Unthrottle(gNet.peer);
       return true;
     }
     if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
-    if (event.type == ENET_EVENT_TYPE_DISCONNECT && !listening) {
+    if (event.type == ENET_EVENT_TYPE_DISCONNECT && to != nullptr && !Attempt(*to)) {
       *error = noAnswer;
       return false;
     }
@@ -180,10 +194,11 @@ bool NET_ParseAddress(std::string_view text, NET_Address* address, std::string* 
     hasPort = true;
   }
   const auto hostChar = [bracketed](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '.' || c == '-' || (bracketed && c == ':');
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '-' || (bracketed && c == ':');
   };
-  if (host.empty() || host.size() > kMaxHostName || !std::all_of(host.begin(), host.end(), hostChar)) {
+  if (host.empty() || host.size() > kMaxHostName ||
+      !std::all_of(host.begin(), host.end(), hostChar)) {
     *error = quoted + " is not a host name or address";
     return false;
   }
@@ -202,6 +217,11 @@ bool NET_ParseAddress(std::string_view text, NET_Address* address, std::string* 
   return true;
 }
 
+std::string NET_AddressText(const NET_Address& a) {
+  const bool v6 = a.host.find(':') != std::string::npos;
+  return (v6 ? "[" + a.host + "]" : a.host) + ":" + std::to_string(a.port);
+}
+
 std::uint64_t NET_Now() {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                         std::chrono::steady_clock::now().time_since_epoch())
@@ -212,7 +232,7 @@ bool NET_Listen(const NET_Address& at, std::string* error) {
   ENetAddress bind;
   if (!Resolve(at, &bind, error)) return false;
   if (Open(&bind, error)) return true;
-  *error = "cannot listen at " + Named(at) + ": " + *error;
+  *error = "cannot listen at " + NET_AddressText(at) + ": " + *error;
   return false;
 }
 
@@ -223,21 +243,19 @@ bool NET_AwaitPeer(std::uint64_t deadline, bool (*cancelled)(), std::string* err
     *error = "not listening";
     return false;
   }
-  return AwaitConnect(deadline, cancelled, true, "no guest came before the deadline", error);
+  return AwaitConnect(deadline, cancelled, nullptr, "no guest came before the deadline", error);
 }
 
 bool NET_Connect(const NET_Address& to, std::uint64_t deadline, bool (*cancelled)(),
                  std::string* error) {
   ENetAddress address;
   if (!Resolve(to, &address, error) || !Open(nullptr, error)) return false;
-  ENetPeer* attempt = enet_host_connect(gNet.host, &address, 1, 0);
-  if (attempt == nullptr) {
-    *error = "cannot connect to " + Named(to);
-    NET_Close();
-    return false;
+  if (!Attempt(address)) {
+    *error = "cannot connect to " + NET_AddressText(to);
+  } else if (AwaitConnect(deadline, cancelled, &address, "no answer from " + NET_AddressText(to),
+                          error)) {
+    return true;
   }
-  Configure(attempt);
-  if (AwaitConnect(deadline, cancelled, false, "no answer from " + Named(to), error)) return true;
   NET_Close();
   return false;
 }
@@ -262,7 +280,9 @@ NET_Received NET_Receive(std::vector<std::uint8_t>* datagram, std::uint64_t dead
     switch (event.type) {
       case ENET_EVENT_TYPE_RECEIVE: {
         const bool ours = event.peer == gNet.peer && event.packet->dataLength <= kNetMaxDatagram;
-        if (ours) datagram->assign(event.packet->data, event.packet->data + event.packet->dataLength);
+        if (ours) {
+          datagram->assign(event.packet->data, event.packet->data + event.packet->dataLength);
+        }
         enet_packet_destroy(event.packet);
         if (ours) return NET_Received::Datagram;
         break;
@@ -285,7 +305,12 @@ NET_Received NET_Receive(std::vector<std::uint8_t>* datagram, std::uint64_t dead
 void NET_Close() {
   if (gNet.host == nullptr) return;
   if (gNet.peer != nullptr) {
-    enet_peer_disconnect(gNet.peer, 0);
+    // ENet drops what a peer received but did not hand out yet when the
+    // disconnect comes in the same read, so the last datagrams could be
+    // lost to the close. The disconnect waits instead for the peer to
+    // acknowledge a ping sent after them: it has read them by then.
+    enet_peer_ping(gNet.peer);
+    enet_peer_disconnect_later(gNet.peer, 0);
     const std::uint64_t until = NET_Now() + kCloseWaitNs;
     bool confirmed = false;
     while (!confirmed && NET_Now() < until) {

@@ -17,6 +17,8 @@ struct NET_Address {
 // "HOST", "HOST:PORT", "[IPv6]:PORT"; the port 1 to 65535. False, with the
 // reason, for anything else.
 bool NET_ParseAddress(std::string_view text, NET_Address* address, std::string* error);
+// The address as the messages name it: "HOST:PORT", "[IPv6]:PORT".
+std::string NET_AddressText(const NET_Address& address);
 
 // The steady clock in nanoseconds, what the deadlines below are in.
 std::uint64_t NET_Now();
@@ -40,8 +42,9 @@ void NET_Send(const std::vector<std::uint8_t>& datagram);
 enum class NET_Received : std::uint8_t { Datagram, Nothing, Gone };
 // The next datagram from the peer, waiting for one until the deadline:
 // Nothing when the deadline passed, Gone when the peer disconnected or the
-// connection timed out.
+// connection timed out: the peer acknowledged nothing for 5 seconds.
 NET_Received NET_Receive(std::vector<std::uint8_t>* datagram, std::uint64_t deadline);
-// Ends the connection: what is queued is sent, the peer is told, and the
+// Ends the connection: what is queued is sent, the peer is told (after it
+// has read what was sent before; at most 300 ms are spent waiting), and the
 // socket is closed. Safe to call when nothing is open.
 void NET_Close();
