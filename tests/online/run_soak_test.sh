@@ -71,6 +71,29 @@ for ((i = 0; i < pairs; i++)); do
   echo "pair $i: $n matches; host $(cat "$dir/host.stats"); guest $(cat "$dir/guest.stats")"
 done
 echo "$pairs pairs, $matches matches, $desyncs desyncs, played in $elapsed s"
+
+# Two sides that differ (the guest's PC has less memory, which its state
+# shows from the first frame) both stop with status 7, naming the frame, and
+# keep their replays up to it.
+dir=$work/differ
+mkdir -p "$dir"
+python3 "$here/make_scripts.py" 99 1 "$dir/host.script" "$dir/guest.script"
+timeout 60 "$headless" --data "$data" --host "$base" --script "$dir/host.script" \
+  --record "$dir/host.replay" --pace unlimited 2>"$dir/host.err" &
+host=$!
+sleep 0.2
+timeout 60 "$headless" --data "$data" --memory 500000 --join "127.0.0.1:$base" \
+  --script "$dir/guest.script" --record "$dir/guest.replay" --pace unlimited 2>"$dir/guest.err"
+guest_status=$?
+wait "$host"
+host_status=$?
+for side in host guest; do
+  grep -q "the two sides differ at frame 1: the online run ends" "$dir/$side.err" ||
+    fail "the $side did not name the frame that differs: $(cat "$dir/$side.err")"
+  tail -n 1 "$dir/$side.replay" | grep -q '^# end ' || fail "the $side's replay has no end line"
+done
+[ "$host_status" = 7 ] && [ "$guest_status" = 7 ] ||
+  fail "sides that differ ended with $host_status and $guest_status, not 7"
 [ "$desyncs" = 0 ] || fail "$desyncs runs ended in a difference of the two sides"
 [ "$failures" = 0 ] || fail "$failures failures"
 [ "$matches" -ge 200 ] || fail "only $matches matches were played"
