@@ -92,8 +92,9 @@ for side in host guest; do
     fail "the $side did not name the frame that differs: $(cat "$dir/$side.err")"
   tail -n 1 "$dir/$side.replay" | grep -q '^# end ' || fail "the $side's replay has no end line"
 done
-[ "$host_status" = 7 ] && [ "$guest_status" = 7 ] ||
+if [ "$host_status" != 7 ] || [ "$guest_status" != 7 ]; then
   fail "sides that differ ended with $host_status and $guest_status, not 7"
+fi
 [ "$desyncs" = 0 ] || fail "$desyncs runs ended in a difference of the two sides"
 [ "$failures" = 0 ] || fail "$failures failures"
 [ "$matches" -ge 200 ] || fail "only $matches matches were played"
