@@ -433,18 +433,25 @@ void PlayTick(std::uint32_t tick) {
   }
 }
 
-// Holds this side back when it runs ahead of the other: the other's tick
-// now is its last sent tick plus the time since and half a round trip.
+// Holds this side back when it runs ahead of the other. The other's tick
+// now is the tick its last message was sent at, plus the time since it came
+// and the half round trip it travelled; ours is the tick just played. A hold
+// lasts two ticks: the host shows each frame at the first display refresh it
+// may take, so a frame held less than that is still shown on time. It gives
+// one tick back, which the smoothed lead takes in at once, so that it asks
+// for no second hold before the other side's messages show the first.
 void KeepTogether() {
   const std::uint64_t tickNs = session.options->tickNs;
-  if (tickNs == 0 || session.peerTickAt == 0) return;
-  const double peerNow = session.peerTick + static_cast<double>(NET_Now() - session.peerTickAt) /
-                                                static_cast<double>(tickNs);
-  const double ahead = static_cast<double>(session.nextTick) - peerNow;
+  if (tickNs == 0 || session.peerTickAt == 0 || session.nextTick < session.replayUntil) return;
+  const double travelled =
+      static_cast<double>(NET_Now() - session.peerTickAt) + session.options->roundTripUs * 500.0;
+  const double peerNow = session.peerTick + travelled / static_cast<double>(tickNs);
+  const double ahead = static_cast<double>(session.nextTick - 1) - peerNow;
   session.advantage = 0.9 * session.advantage + 0.1 * ahead;
-  if (session.advantage < 1.5) return;
+  if (session.advantage < 1) return;
   ++session.stats.syncWaits;
-  std::this_thread::sleep_for(std::chrono::nanoseconds(tickNs / 4));
+  session.advantage -= 1;
+  std::this_thread::sleep_for(std::chrono::nanoseconds(2 * tickNs));
 }
 
 void Trim() {
@@ -467,7 +474,7 @@ void OwnTick() {
   PlayTick(tick);
   UpdateConfirmed();
   Trim();
-  if (inMatch) KeepTogether();
+  KeepTogether();
 }
 }  // namespace
 
@@ -476,6 +483,7 @@ std::uint64_t NET_DisplayTickNs() { return kRefreshDots * kUnitsPerDot * 1000 / 
 void NET_ChooseDelays(std::uint32_t roundTripUs, std::optional<std::uint32_t> matchDelay,
                       NET_SessionOptions* options) {
   const double tickUs = static_cast<double>(NET_DisplayTickNs()) / 1000.0;
+  options->roundTripUs = roundTripUs;
   const double oneWay = roundTripUs / 2.0 / tickUs;
   options->matchDelay =
       matchDelay ? std::max<std::uint32_t>(1, *matchDelay)
