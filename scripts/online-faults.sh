@@ -46,7 +46,9 @@ if ip netns list | grep -qE '^sd(a|b|net)( |$)'; then
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/starduel-faults.XXXXXX") || exit 1
+host_pid=""
 cleanup() {
+  [ -z "$host_pid" ] || kill "$host_pid" 2>/dev/null
   "$netlab" down
   rm -rf "$work"
 }
@@ -89,10 +91,11 @@ run_case() {
   measured=$(sed -n 's|^rtt min/avg/max/mdev = [^/]*/\([^/]*\)/.*|\1|p' <<<"$up")
   python3 "$root/tests/online/make_scripts.py" "$seed" "$rounds" "$work/host.script" "$work/guest.script"
   play sda host --host "$port" --listen 198.18.0.1 &
-  local host_pid=$!
+  host_pid=$!
   sleep 0.3
   play sdb guest --join "198.18.0.1:$port"
   wait "$host_pid"
+  host_pid=""
   "$netlab" down
   same=0
   cmp -s "$work/host.replay" "$work/guest.replay" && same=1
