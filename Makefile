@@ -6,6 +6,8 @@
 #               fuzzer for 60 seconds
 # make fuzz     builds the fuzzers and runs each for FUZZ_SECONDS (default 60)
 # make soak     the soak test at full length: SOAK_FRAMES (default 1,000,000)
+# make test-online-faults  two runners online under each case of delay,
+#               jitter and loss (scripts/online-faults.sh; root only)
 # make bench    builds the frame bench, runs it and redraws docs/performance.png,
 #               then runs the pilots' bench
 # make bench-pilots  the computer pilots' levels against each other and the
@@ -51,7 +53,7 @@ else
 DEPS_SET = run
 endif
 
-.PHONY: all deps configure build run test test-web test-sanitized release fuzz-build fuzz soak bench bench-pilots web serve-web install package clean
+.PHONY: all deps configure build run test test-web test-sanitized test-online-faults release fuzz-build fuzz soak bench bench-pilots web serve-web install package clean
 
 all: build
 
@@ -115,6 +117,9 @@ fuzz: fuzz-build
 soak: build
 	STARDUEL_SOAK_FRAMES=$(SOAK_FRAMES) STARDUEL_SOAK_SEED=$(SOAK_SEED) \
 	  $(BUILD)/tests/starduel_tests --gtest_filter='Soak.RandomPlay*'
+
+test-online-faults: build
+	scripts/online-faults.sh $(BUILD)
 
 bench: build
 	bench/plot.sh $(BUILD)

@@ -10,7 +10,8 @@
 #   web    that and the browser page's compiler (make web)
 #   bench  that and the frame bench with its plot (make bench)
 #   test   everything make test runs: the page and its browser, the sanitizer
-#          build, the window under Xvfb, the install checks
+#          build, the window under Xvfb, the install checks, the test
+#          hosts of the online fault test
 #
 # Without dpkg the packages cannot be checked: the script says so and ends
 # with 0, and CMake reports what is really missing.
@@ -25,6 +26,7 @@ test=(
   xvfb xauth xdotool imagemagick openbox valgrind
   desktop-file-utils appstream
   chromium
+  vde2 nftables iproute2 iputils-ping
 )
 
 # packages SET: the set's packages, those it builds on first.

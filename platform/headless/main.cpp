@@ -216,6 +216,7 @@ int main(int argc, char** argv) {
   absolute(options.hashesFile);
   absolute(options.stateFile);
   absolute(options.recordFile);
+  absolute(online.online.statsFile);
   if (!options.dumpDir.empty()) {
     std::error_code error;
     std::filesystem::create_directories(options.dumpDir, error);

@@ -31,7 +31,7 @@ struct Online {
   bool quit = false;          // the script's quit came
   std::uint64_t tickNs = 0;
   std::uint64_t start = 0;  // real time of the first frame shown
-  std::uint64_t shown = 0;  // frames shown since
+  HOST_Pace pace;           // the display's refresh periods, from start on
   std::unique_ptr<std::FILE, CloseFile> record;
 };
 Online run;
@@ -52,20 +52,18 @@ void QueueScript(std::uint32_t frame) {
 
 bool QuitRequested() { return run.quit; }
 
-// At the display's pace a frame is shown one refresh after the one before;
-// a frame that comes late is shown at once and the refreshes go on from it,
-// as a display's do: late frames are not made up for by hurried ones.
+// At the display's pace a frame is shown as the window shows it: at the
+// first refresh it may take (platform/host/pace.h). A frame that comes late
+// is shown at once and the refreshes it missed stay missed, so that a wait
+// for the other side, or a hold to let it catch up, moves this side's frames
+// later instead of being made up by a burst of frames after it.
 void Pace() {
   if (run.tickNs == 0) return;
   const std::uint64_t now = NET_Now();
-  std::uint64_t due = run.start + run.shown * run.tickNs;
-  if (run.start == 0 || now > due) {
-    run.start = now;
-    run.shown = 0;
-    due = now;
-  }
-  ++run.shown;
-  if (due > now) std::this_thread::sleep_for(std::chrono::nanoseconds(due - now));
+  if (run.start == 0) run.start = now;
+  const std::uint64_t since = now - run.start;
+  const std::uint64_t due = HOST_PaceFrame(&run.pace, since);
+  if (due > since) std::this_thread::sleep_for(std::chrono::nanoseconds(due - since));
 }
 
 void FrameWritten(std::uint32_t frame) {
@@ -133,7 +131,6 @@ int Play(const NET_Peer& peer) {
   run.session.side = peer.side;
   NET_ChooseDelays(peer.roundTripUs, run.online->delay, &run.session);
   run.session.tickNs = run.online->realTime ? NET_DisplayTickNs() : 0;
-  run.session.roundTripUs = peer.roundTripUs;
   run.session.quitRequested = QuitRequested;
   run.tickNs = run.session.tickNs;
   run.framed.step = HOST_PaceStep(HOST_PaceMode::Display, 0);

@@ -430,22 +430,25 @@ void PlayTick(std::uint32_t tick) {
   }
 }
 
-// Holds this side back when it runs ahead of the other: the other's tick
-// now is the tick its last message was sent at, plus the time since and
-// half a round trip. A side more than a tick and a half ahead lets one
-// refresh go by, which moves its frames a whole tick later (a shorter wait
-// would be taken back by the display's pace).
-void KeepTogether(std::uint32_t tick) {
+// Holds this side back when it runs ahead of the other. The other's tick
+// now is the tick its last message was sent at, plus the time since it came
+// and the half round trip it travelled; ours is the tick just played. A hold
+// lasts two ticks: the host shows each frame at the first display refresh it
+// may take, so a frame held less than that is still shown on time. It gives
+// one tick back, which the smoothed lead takes in at once, so that it asks
+// for no second hold before the other side's messages show the first.
+void KeepTogether() {
   const std::uint64_t tickNs = session.options->tickNs;
-  if (tickNs == 0 || session.peerTickAt == 0) return;
-  const double since =
+  if (tickNs == 0 || session.peerTickAt == 0 || session.nextTick < session.replayUntil) return;
+  const double travelled =
       static_cast<double>(NET_Now() - session.peerTickAt) + session.options->roundTripUs * 500.0;
-  const double peerNow = session.peerTick + since / static_cast<double>(tickNs);
-  session.advantage = 0.9 * session.advantage + 0.1 * (tick - peerNow);
-  if (session.advantage < 1.5) return;
+  const double peerNow = session.peerTick + travelled / static_cast<double>(tickNs);
+  const double ahead = static_cast<double>(session.nextTick - 1) - peerNow;
+  session.advantage = 0.9 * session.advantage + 0.1 * ahead;
+  if (session.advantage < 1) return;
   ++session.stats.syncWaits;
   session.advantage -= 1;
-  std::this_thread::sleep_for(std::chrono::nanoseconds(tickNs));
+  std::this_thread::sleep_for(std::chrono::nanoseconds(2 * tickNs));
 }
 
 void Trim() {
@@ -468,7 +471,7 @@ void OwnTick() {
   PlayTick(tick);
   UpdateConfirmed();
   Trim();
-  if (inMatch) KeepTogether(tick);
+  KeepTogether();
 }
 }  // namespace
 
@@ -479,6 +482,7 @@ std::uint64_t NET_DisplayTickNs() {
 void NET_ChooseDelays(std::uint32_t roundTripUs, std::optional<std::uint32_t> matchDelay,
                       NET_SessionOptions* options) {
   const double tickUs = static_cast<double>(NET_DisplayTickNs()) / 1000.0;
+  options->roundTripUs = roundTripUs;
   const double oneWay = roundTripUs / 2.0 / tickUs;
   options->matchDelay =
       matchDelay ? std::max<std::uint32_t>(1, *matchDelay)

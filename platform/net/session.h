@@ -39,6 +39,9 @@ struct NET_SessionOptions {
   // and in a match (rollback). The session changes neither during a run.
   std::uint32_t menuDelay = 2;
   std::uint32_t matchDelay = 2;
+  // The round trip measured when the run opened, in microseconds: a message
+  // from the other side is half of it old when it comes.
+  std::uint32_t roundTripUs = 0;
   // The real time of a tick in nanoseconds, for the pace of key waits and
   // for keeping the two sides' ticks together; 0: as fast as the other side
   // allows (a runner's soak).
@@ -58,7 +61,7 @@ std::uint64_t NET_DisplayTickNs();
 // time and a tick to spare, so that lockstep rarely waits; in a match half
 // the one-way time (1 to 4 ticks), the rest covered by going back. A match
 // delay given (--delay N) is taken as it is (at least 1), and the menus'
-// is then at least as long.
+// is then at least as long. The round trip is kept in the options.
 void NET_ChooseDelays(std::uint32_t roundTripUs, std::optional<std::uint32_t> matchDelay,
                       NET_SessionOptions* options);
 

@@ -351,7 +351,6 @@ bool StartOnline(const WINDOW_Options& options) {
   }
   program.session.side = peer.side;
   program.session.tickNs = NET_DisplayTickNs();
-  program.session.roundTripUs = peer.roundTripUs;
   program.session.quitRequested = QuitRequested;
   NET_ChooseDelays(peer.roundTripUs, online.delay, &program.session);
   std::printf(
