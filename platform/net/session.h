@@ -46,8 +46,6 @@ struct NET_SessionOptions {
   // for keeping the two sides' ticks together; 0: as fast as the other side
   // allows (a runner's soak).
   std::uint64_t tickNs = 0;
-  // The round trip measured at connect, for the other side's tick now.
-  std::uint32_t roundTripUs = 0;
   // Asked at every tick and while waiting: the host's request to end (the
   // window closed, a signal, a script's quit). Once true, this side's player
   // leaves the run at its next tick, on both machines.
