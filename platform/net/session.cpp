@@ -144,11 +144,19 @@ void EndRecordingAtConfirmed() {
   if (EMU_Recording()) EMU_RecordEnd(EMU_FramesWritten());
 }
 
-[[noreturn]] void Abort(int status, NET_ByeReason reason, const std::string& message) {
+// The bye's frame is the frame this side ends at, or for a difference the
+// frame that differs.
+[[noreturn]] void Abort(int status, NET_ByeReason reason, const std::string& message,
+                        std::optional<std::uint32_t> frame = {}) {
   EndRecordingAtConfirmed();
-  SendBye(reason, EMU_FramesWritten(), 3);
+  SendBye(reason, frame.value_or(EMU_FramesWritten()), 3);
   NET_Close();
   EMU_Stop(status, message);
+}
+
+[[noreturn]] void Differs(std::uint32_t frame) {
+  Abort(kExitDiffers, NET_ByeReason::Differs,
+        "the two sides differ at frame " + std::to_string(frame) + ": the online run ends", frame);
 }
 
 [[noreturn]] void SilentAbort() {
@@ -163,8 +171,7 @@ void Compare(const FrameHash& theirs) {
   if (ours.frame != theirs.frame) return;  // too old to compare
   ++session.stats.hashesCompared;
   if (ours.hash == theirs.hash) return;
-  Abort(kExitDiffers, NET_ByeReason::Differs,
-        "the two sides differ at frame " + std::to_string(theirs.frame) + ": the online run ends");
+  Differs(theirs.frame);
 }
 
 // A hash of ours became final: kept, sent, and compared with theirs.
@@ -248,9 +255,7 @@ void TakeInputs(const NET_Inputs& m) {
 void TakeBye(const NET_Bye& bye) {
   switch (bye.reason) {
     case NET_ByeReason::Ended: session.peerEnded = true; break;
-    case NET_ByeReason::Differs:
-      Abort(kExitDiffers, NET_ByeReason::Differs,
-            "the two sides differ at frame " + std::to_string(bye.frame) + ": the online run ends");
+    case NET_ByeReason::Differs: Differs(bye.frame);
     case NET_ByeReason::Left:
     case NET_ByeReason::Failed:
       Abort(kExitOnline, NET_ByeReason::Left, "the other side ended the online run");
