@@ -151,10 +151,12 @@ void EndRecordingAtConfirmed() {
   if (EMU_Recording()) EMU_RecordEnd(EMU_FramesWritten());
 }
 
+// The connection stays open for the host to close once it has said why:
+// closing waits a moment for the other side's answer, which a silent side
+// never gives.
 [[noreturn]] void Abort(int status, NET_ByeReason reason, const std::string& message) {
   EndRecordingAtConfirmed();
   SendBye(reason, EMU_FramesWritten(), 3);
-  NET_Close();
   EMU_Stop(status, message);
 }
 
