@@ -59,15 +59,22 @@ to_match() {
 # takes screenshots of it; elapsed is the time from event_at in ms, and
 # note_seen the last screenshot that showed the note, if any.
 host_ends() {
-  local deadline=$((SECONDS + kWait)) i
+  local deadline=$((SECONDS + kWait)) i x y width height
   at host
-  # A screenshot of a window that goes meanwhile may hang: each gets a second.
+  # The screen, not the window: a screenshot of a window that goes meanwhile
+  # waits until it is killed, holding the X server the window's end needs.
+  local place
+  place=$(timeout "$kTool" xdotool getwindowgeometry --shell "$window" |
+    sed -n 's/^[XYWIDTHEG]*=//p' | paste -s -d ' ')
+  read -r x y width height <<<"$place"
   (
     count=0
     while [ ! -e "$work/$1.ended" ]; do
       count=$((count + 1))
-      timeout 1 import -window "$window" "$work/$1-end-$count.png" 2>/dev/null &&
-        convert "$work/$1-end-$count.png" -sample '320x200!' "$work/$1-end-$count.s.png"
+      timeout "$kTool" import -window root "$work/$1-end-$count.png" 2>/dev/null &&
+        convert "$work/$1-end-$count.png" -crop "${width}x$height+$x+$y" +repage \
+          -sample '320x200!' "$work/$1-end-$count.s.png"
+      sleep 0.1
     done
     echo "$count" >"$work/$1.shots"
   ) &
@@ -94,7 +101,8 @@ disconnect() {
   [ "${side_status[host]}" -eq "$status" ] ||
     fail "$name: the host's window ended with ${side_status[host]}, not $status: $said"
   grep -Eq "^starduel: ($message)\$" <<<"$said" || fail "$name: the host's window said '$said'"
-  [ "$elapsed" -le "$kEndLimitMs" ] || fail "$name: the host's window ended $elapsed ms after the event"
+  [ "$elapsed" -le "$kEndLimitMs" ] ||
+    fail "$name: the host's window ended $elapsed ms after the event ($said)"
 
   [ -n "$note_seen" ] || fail "$name: no screenshot of the host's window showed the message"
   [ -z "$SHOTS" ] || cp "$note_seen.png" "$SHOTS/window-online-$name.png"
