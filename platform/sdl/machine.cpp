@@ -387,14 +387,14 @@ bool StartOnline(const WINDOW_Options& options) {
   return true;
 }
 
-// How an online run ended, in the window's note and on standard error. A
-// run ended early closes its connection only once the note is up: the
-// close waits a moment for an answer that a lost side never gives.
 void Say(const std::string& message) {
   std::fprintf(stderr, "starduel: %s\n", message.c_str());
   SetNote(message);
 }
 
+// How an online run ended, in the window's note and on standard error. A
+// run ended early closes its connection only once the note is up: the
+// close waits a moment for an answer that a lost side never gives.
 void ReportOnlineEnd(const EMU_RunEnd& end) {
   if (end.ending == EMU_Ending::Stopped) {
     Say(end.message);

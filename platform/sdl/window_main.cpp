@@ -191,7 +191,8 @@ void TookDisplay() {
   if (Online() && Graphics()) host.picture = host.display;
 }
 
-// Shows the window in the graphics mode and hides it in text mode.
+// Shows the window in the graphics mode and hides it in text mode, but for
+// an online run's end.
 void FollowVideoMode() {
   const bool shown = Graphics() || EndNoted();
   if (shown == WINDOW_Visible()) return;
@@ -312,9 +313,10 @@ void RunHost() {
   }
 }
 
-// An online run that ended early leaves its message over the picture for a
-// moment before the window goes (it is on standard error as well): half a
-// second from when it came, which may have been while the connection closed.
+// An online run that ended early, or that the other player left, leaves
+// its message over the picture for a moment before the window goes (it is
+// on standard error as well): half a second from when it came, which may
+// have been while the connection closed.
 void HoldOnlineEnd() {
   if (!Online()) return;
   if (WINDOW_TakeDisplay(&host.display)) TookDisplay();

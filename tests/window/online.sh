@@ -2,8 +2,7 @@
 # Two windows playing one online run: the host's and the guest's, each on
 # a virtual X server of its own, so that each has the keyboard focus of its
 # server and xdotool's keys (real XTEST events) reach it alone; sourced. The
-# script sets STARDUEL, HEADLESS, DATA and CLOSE_WINDOW and calls start_work
-# first.
+# script sets STARDUEL, HEADLESS and DATA and calls start_work first.
 #
 # The helpers of game.sh, x.sh and pictures.sh work on one game at a time:
 # `at SIDE` points them at the host's or the guest's (its X server, its
@@ -14,10 +13,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/screens.sh"
 
 declare -A x_pid=() x_display=() side_pid=() side_dir=() side_window=() side_status=()
 port=""
-side=""
 
-# The online note over the top of the picture: an opaque strip 12 game
-# rows high at 640 by 480, left out where a screen is compared.
+# The online note over the top of the picture: an opaque strip 24 window
+# rows high at 640 by 480 (10 game rows), left out with a margin where a
+# screen is compared.
 readonly kStrip="0,0 319,13"
 
 # Two windows, their X servers and anything else started go on exit.
@@ -50,7 +49,6 @@ start_servers() {
 
 # at SIDE: the helpers work on the side's X server, window and game.
 at() {
-  side=$1
   export DISPLAY=${x_display[$1]}
   window=${side_window[$1]:-}
   game_pid=${side_pid[$1]:-}
@@ -143,10 +141,9 @@ name_box_shown() {
   [ "$differ" -le 2 ]
 }
 
-# The reference frames: the title menu and the two name boxes.
+# The reference frames: those of make_references and the two name boxes.
 make_online_references() {
-  headless_frame title 1 ""
-  ref_title=$reference
+  make_references
   headless_frame names 40 '2 tap Enter
 10 type \b\b\b\b\b\bace\n' --dump-frames 10,40
   ref_names2=$reference

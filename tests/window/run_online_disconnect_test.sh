@@ -8,7 +8,7 @@
 # naming why for (b) and (c). The host's replay is kept to its end line and
 # plays in the headless runner with status 0.
 #
-#   run_online_disconnect_test.sh STARDUEL HEADLESS DATA_DIR CLOSE_WINDOW
+#   run_online_disconnect_test.sh STARDUEL HEADLESS DATA_DIR CLOSE_WINDOW [SHOTS_DIR]
 #
 # As root the test runs in a network namespace of its own (unshare -n)
 # with only its loopback up, so that the rule of (c) changes nothing of the
@@ -24,6 +24,8 @@ fi
 source "$(dirname "$0")/online.sh"
 
 readonly kEndLimitMs=6000 # how soon after the event the host's window must end
+# What the host's window says when the guest is gone without a word.
+readonly kLost="the other side went silent for 5 s: the online run ends|the other side's connection ended: the online run ends"
 snapper_pid=""
 helper_pids=(snapper_pid)
 
@@ -34,13 +36,14 @@ note_shown() {
   lit_count=$(lit "$1" "0,0 319,9")
   white_count=$(white "$1" "0,0 319,9")
   why="$white_count white of $lit_count lit pixels in the strip"
-  [ "$white_count" -ge 100 ] && [ "$((lit_count - white_count))" -le 20 ] 2>/dev/null
+  [[ "$lit_count$white_count" =~ ^[0-9]+$ ]] || return 1
+  [ "$white_count" -ge 100 ] && [ "$((lit_count - white_count))" -le 20 ]
 }
 
 no_note() { ! note_shown "$1"; }
 
 # to_match NAME: both windows started and in a quick match with the names
-# offered, flown for long enough that the match's own note has gone.
+# offered, run for long enough that the match's own note has gone.
 to_match() {
   start_both "$1"
   at host
@@ -103,7 +106,6 @@ disconnect() {
   grep -Eq "^starduel: ($message)\$" <<<"$said" || fail "$name: the host's window said '$said'"
   [ "$elapsed" -le "$kEndLimitMs" ] ||
     fail "$name: the host's window ended $elapsed ms after the event ($said)"
-
   [ -n "$note_seen" ] || fail "$name: no screenshot of the host's window showed the message"
   [ -z "$SHOTS" ] || cp "$note_seen.png" "$SHOTS/window-online-$name.png"
   echo "ok: $name: the host's window showed '${said#starduel: }' and ended with $status," \
@@ -130,7 +132,7 @@ killed() {
   kill -s KILL "$game_pid"
   wait "$game_pid" 2>/dev/null
   side_pid[guest]=""
-  disconnect killed 6 "the other side went silent for 5 s: the online run ends|the other side's connection ended: the online run ends"
+  disconnect killed 6 "$kLost"
 }
 
 # (c) The guest's network cut: the run's packets dropped on the loopback.
@@ -150,7 +152,7 @@ table inet starduel_cut {
   }
 }
 EOF
-  disconnect cut 6 "the other side went silent for 5 s: the online run ends|the other side's connection ended: the online run ends"
+  disconnect cut 6 "$kLost"
   [ "${side_status[guest]}" -eq 6 ] || fail "cut: the guest's window ended with ${side_status[guest]}"
   nft delete table inet starduel_cut || fail "cut: nft did not remove the rule"
 }
@@ -159,6 +161,7 @@ EOF
 STARDUEL=$1 HEADLESS=$2 DATA=$3 CLOSE_WINDOW=$4 SHOTS=${5:-}
 [ -d "$DATA" ] || fail "no data folder $DATA"
 [ -x "$CLOSE_WINDOW" ] || skip "the close_window helper was not built"
+[ -z "$SHOTS" ] || mkdir -p "$SHOTS" || fail "cannot make $SHOTS"
 if [ -n "${STARDUEL_NETNS:-}" ]; then
   ip link set lo up || fail "the loopback of the test's network namespace is not up"
   echo "ok: in a network namespace of its own"

@@ -4,11 +4,11 @@
 # key events. The guest's Down at the title menu is dropped (the host drives
 # it) and the host's Enter starts the quick match; each player types a name
 # in the box that serves them (the guest's letters in the host's box are
-# dropped); both fly with keys of both key sets, then
-# fire; the guest leaves the match with Esc and the host chooses EXIT.
-# Both windows end with 0 and a complete SHIPS.LOG, their replays are the
-# same byte for byte, each plays in the headless runner with status 0, and
-# the match line names the typed names.
+# dropped); both fly with keys of both key sets, then fire; the guest
+# leaves the match with Esc and the host chooses EXIT. Both windows end
+# with 0 and a complete SHIPS.LOG, their replays are the same byte for
+# byte, each plays in the headless runner with status 0, and the match line
+# names the typed names.
 #
 #   run_online_test.sh STARDUEL HEADLESS DATA_DIR [SHOTS_DIR]
 #
@@ -100,16 +100,6 @@ STARDUEL=$1 HEADLESS=$2 DATA=$3 SHOTS=${4:-}
 start_work starduel-online
 start_servers
 make_online_references
-headless_frame match 900 '2 tap Enter
-10 type \b\b\b\b\b\bace\n
-40 type \b\b\b\b\bbob\n
-100 down Down
-100 down Right
-100 down RCtrl
-100 down LAlt
-100 down W
-100 down A'
-ref_match=$reference
 
 start_both quick
 both_at_title title
