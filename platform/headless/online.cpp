@@ -152,6 +152,7 @@ int Play(const NET_Peer& peer) {
   const EMU_RunEnd end = EMU_RunProgram();
   if (end.ending == EMU_Ending::Stopped) {
     std::fprintf(stderr, "starduel-headless: %s\n", end.message.c_str());
+    NET_Close();
   } else {
     if (end.ending == EMU_Ending::Failed) {
       std::fprintf(stderr, "starduel-headless: the program stopped: %s\n", end.message.c_str());

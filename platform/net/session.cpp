@@ -145,12 +145,13 @@ void EndRecordingAtConfirmed() {
 }
 
 // The bye's frame is the frame this side ends at, or for a difference the
-// frame that differs.
+// frame that differs. The connection stays open for the host to close once
+// it has said why: closing waits a moment for the other side's answer, which
+// a silent side never gives.
 [[noreturn]] void Abort(int status, NET_ByeReason reason, const std::string& message,
                         std::optional<std::uint32_t> frame = {}) {
   EndRecordingAtConfirmed();
   SendBye(reason, frame.value_or(EMU_FramesWritten()), 3);
-  NET_Close();
   EMU_Stop(status, message);
 }
 

@@ -87,6 +87,10 @@ bool NET_KeyWait();
 bool NET_QuitDelivered();
 std::optional<std::uint8_t> NET_LeftBy();
 
+// A run the session ended early (EMU_Stop with kExitOnline or kExitDiffers,
+// the other side told) leaves the connection open: the host closes it with
+// NET_Close once it has shown why.
+//
 // The program ended on its own (both sides end at the same tick): tells
 // the other side, waits a little while it still needs this side's keys,
 // and closes the connection.

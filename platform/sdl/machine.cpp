@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "pilot/pilot.h"
@@ -246,6 +248,22 @@ void TakeQuit(std::uint32_t frame) {
   EMU_RecordEvent({frame, EMU_ScriptEvent::Kind::Quit});
 }
 
+void SetNote(std::string note) {
+  program.note = std::move(note);
+  Publish();
+}
+
+constexpr const char* kOtherLeft = "the other player left the online run";
+
+// The other player's leave is said over the picture as soon as it goes in,
+// while the picture is still the game's: the program's shut-down that
+// follows leaves the graphics mode.
+void NoteOtherLeft() {
+  const std::optional<std::uint8_t> left = NET_LeftBy();
+  if (!left || *left == program.session.side || !program.note.empty()) return;
+  SetNote(kOtherLeft);
+}
+
 // At the frame's own time its state line, as the runner takes it; then the
 // frame waits for the pace on the real clock and goes to the main thread,
 // the clock moves on by the pace's step, the replay takes the step and the
@@ -272,6 +290,7 @@ void OnlineFrameWritten(std::uint32_t frame) {
   }
   EMU_RecordFrame(frame, stateLine, EMU_Display().video.data());
   NET_FrameEnd(frame, stateLine);
+  NoteOtherLeft();
 }
 
 void FrameWritten(std::uint32_t frame) {
@@ -301,7 +320,11 @@ void FrameWritten(std::uint32_t frame) {
 // written. Once the request to end has been delivered no key can be
 // expected any more: the wait then reads as stroke 0.
 bool WaitForKey() {
-  if (Online()) return NET_KeyWait();
+  if (Online()) {
+    const bool stroke = NET_KeyWait();
+    NoteOtherLeft();
+    return stroke;
+  }
   if (program.quit) return false;
   {
     std::unique_lock lock(bridge.lock);
@@ -318,11 +341,6 @@ bool QuitAsked() { return Online() ? NET_QuitDelivered() : program.quit; }
 bool QuitRequested() {
   std::lock_guard guard(bridge.lock);
   return bridge.quit;
-}
-
-void SetNote(std::string note) {
-  program.note = std::move(note);
-  Publish();
 }
 
 // Connects to the other side and starts the session; false, with the
@@ -369,21 +387,23 @@ bool StartOnline(const WINDOW_Options& options) {
   return true;
 }
 
-// How an online run ended, in the window's note and on standard error.
-void ReportOnlineEnd(const EMU_RunEnd& end) {
-  std::string message;
-  if (end.ending == EMU_Ending::Stopped) {
-    message = end.message;
-  } else {
-    NET_SessionEnd();
-    if (const std::optional<std::uint8_t> left = NET_LeftBy();
-        left && *left != program.session.side) {
-      message = "the other player left the online run";
-    }
-  }
-  if (message.empty()) return;
+void Say(const std::string& message) {
   std::fprintf(stderr, "starduel: %s\n", message.c_str());
   SetNote(message);
+}
+
+// How an online run ended, in the window's note and on standard error. A
+// run ended early closes its connection only once the note is up: the
+// close waits a moment for an answer that a lost side never gives.
+void ReportOnlineEnd(const EMU_RunEnd& end) {
+  if (end.ending == EMU_Ending::Stopped) {
+    Say(end.message);
+    NET_Close();
+    return;
+  }
+  NET_SessionEnd();
+  const std::optional<std::uint8_t> left = NET_LeftBy();
+  if (left && *left != program.session.side) Say(kOtherLeft);
 }
 
 void WriteConsole(const char* text, std::size_t length) {

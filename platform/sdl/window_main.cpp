@@ -31,7 +31,7 @@ constexpr int kIdleWaitMs = 50;   // how soon a signal is noticed when nothing h
 constexpr int kHiddenPollMs = 5;  // how often a hidden window looks for events
 constexpr auto kNoticeTime = std::chrono::seconds(2);  // a notice in the title stays this long
 constexpr auto kNoteTime = std::chrono::seconds(4);    // an online note over the picture
-constexpr std::uint32_t kOnlineEndMs = 800;            // an online run's early end, shown
+constexpr auto kOnlineEnd = std::chrono::milliseconds(500);  // an online end, shown at least
 const std::string kTitle = "Starduel";
 
 std::atomic<bool> signalled{false};
@@ -67,6 +67,7 @@ struct Host {
   WINDOW_Options options;
   std::uint32_t wakeEvent = 0;
   WINDOW_Display display;  // the newest copy of the PC's display
+  WINDOW_Display picture;  // online: the last display in a graphics mode
   bool fresh = false;      // display not shown yet
   bool redraw = false;     // the window needs drawing again
   Clock::time_point nextPresent{};
@@ -174,12 +175,30 @@ void HandleEvent(const SDL_Event& event) {
   }
 }
 
-// Shows the window in the graphics mode and hides it in text mode.
+bool Online() { return host.options.online.mode != WINDOW_OnlineMode::None; }
+bool Graphics() { return host.display.vga.mode != kModeText; }
+
+// Online, a note in text mode is how the run ended (the screens of text
+// mode have none): the window stays, with the last picture of the game.
+bool EndNoted() { return Online() && !Graphics() && !host.display.note.empty(); }
+
+// The display the window shows: the PC's, or the last picture under an
+// online run's end.
+const WINDOW_Display& Shown() { return EndNoted() ? host.picture : host.display; }
+
+// A new display to show; online its picture is kept while it is the game's.
+void TookDisplay() {
+  host.fresh = true;
+  if (Online() && Graphics()) host.picture = host.display;
+}
+
+// Shows the window in the graphics mode and hides it in text mode, but for
+// an online run's end.
 void FollowVideoMode() {
-  const bool graphics = host.display.vga.mode != kModeText;
-  if (graphics == WINDOW_Visible()) return;
-  WINDOW_Show(graphics);
-  if (!graphics) ReleaseHeldKeys();
+  const bool shown = Graphics() || EndNoted();
+  if (shown == WINDOW_Visible()) return;
+  WINDOW_Show(shown);
+  if (!shown) ReleaseHeldKeys();
   host.redraw = true;
 }
 
@@ -190,8 +209,7 @@ void FollowPause() {
   if (!WINDOW_Visible()) host.pauseKey = false;
   const bool away = WINDOW_Minimised() || (host.hadFocus && !host.focused);
   // Online the other player's machine goes on: this one never pauses.
-  const bool online = host.options.online.mode != WINDOW_OnlineMode::None;
-  const bool paused = !online && WINDOW_Visible() && (host.pauseKey || away);
+  const bool paused = !Online() && WINDOW_Visible() && (host.pauseKey || away);
   if (paused == host.paused) return;
   host.paused = paused;
   if (paused) ReleaseHeldKeys();
@@ -258,7 +276,7 @@ int PresentIfDue() {
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(host.nextPresent - now);
     return static_cast<int>(std::max<std::chrono::milliseconds::rep>(1, wait.count()));
   }
-  WINDOW_Present(host.display, host.redraw, MarkOf(now));
+  WINDOW_Present(Shown(), host.redraw, MarkOf(now));
   host.fresh = host.redraw = false;
   const auto gap = std::chrono::duration<double>(WINDOW_RefreshSeconds() * 0.75);
   host.nextPresent = now + std::chrono::duration_cast<Clock::duration>(gap);
@@ -288,7 +306,7 @@ void RunHost() {
       while (SDL_PollEvent(&event) != 0) HandleEvent(event);
     }
     if (signalled.load()) WINDOW_RequestQuit();
-    if (WINDOW_TakeDisplay(&host.display)) host.fresh = true;
+    if (WINDOW_TakeDisplay(&host.display)) TookDisplay();
     FollowVideoMode();
     FollowPause();
     FollowGrab();
@@ -298,15 +316,18 @@ void RunHost() {
   }
 }
 
-// An online run that ended early leaves its message over the picture for a
-// moment before the window goes (it is on standard error as well).
+// An online run that ended early, or that the other player left, leaves
+// its message over the picture for a moment before the window goes (it is
+// on standard error as well): half a second from when it came, which may
+// have been while the connection closed.
 void HoldOnlineEnd() {
-  if (host.options.online.mode == WINDOW_OnlineMode::None || !WINDOW_Visible()) return;
-  WINDOW_TakeDisplay(&host.display);
-  if (host.display.note.empty()) return;
-  host.note = host.display.note;
-  WINDOW_Present(host.display, true, DrawNote);
-  SDL_Delay(kOnlineEndMs);
+  if (!Online()) return;
+  if (WINDOW_TakeDisplay(&host.display)) TookDisplay();
+  FollowVideoMode();
+  FollowNote();
+  if (!WINDOW_Visible() || host.note.empty()) return;
+  WINDOW_Present(Shown(), true, DrawNote);
+  std::this_thread::sleep_until(host.noteUntil - kNoteTime + kOnlineEnd);
 }
 
 // The program's last wake-ups of the event wait may still be on their way
