@@ -14,6 +14,7 @@
 #include <unistd.h>
 #endif
 
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -248,7 +249,9 @@ void TakeQuit(std::uint32_t frame) {
   EMU_RecordEvent({frame, EMU_ScriptEvent::Kind::Quit});
 }
 
+// Over the picture in capitals, as the screens' own notes are.
 void SetNote(std::string note) {
+  for (char& c : note) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   program.note = std::move(note);
   Publish();
 }
