@@ -594,5 +594,6 @@ std::string NET_StatsJson() {
          ",\"syncWaits\":" + std::to_string(s.syncWaits) +
          ",\"menuDelay\":" + std::to_string(s.menuDelay) +
          ",\"matchDelay\":" + std::to_string(s.matchDelay) +
-         ",\"hashesCompared\":" + std::to_string(s.hashesCompared) + "}";
+         ",\"hashesCompared\":" + std::to_string(s.hashesCompared) + ",\"roundTripUs\":" +
+         std::to_string(session.options != nullptr ? session.options->roundTripUs : 0) + "}";
 }
