@@ -417,8 +417,10 @@ void PlayTick(std::uint32_t tick) {
                           tick - session.remote.End() < kMaxGuessed;
     if (!mayGuess) AwaitRemote(tick);
     if (session.goBackTo) {
+      // This tick's frame has been shown already: played again, it is
+      // neither shown nor paced a second time.
       const std::uint32_t back = *session.goBackTo;
-      GoBack(back, tick);
+      GoBack(back, tick + 1);
       tick = back;
       continue;
     }
