@@ -48,6 +48,7 @@ struct Client {
   bool open = false;            // the WebSocket handshake is done
   bool closing = false;         // a close follows the queue
   bool closed = false;          // the socket is shut
+  bool heard = false;           // its first message has come
   std::string room;             // the room's code once made or joined
   bool host = false;            // the maker of its room
   Clock::time_point since;      // connected, or closing from
@@ -273,7 +274,8 @@ void Take(const ClientPtr& client) {
   const Clock::time_point now = Clock::now();
   const double seconds = std::chrono::duration<double>(now - client->lastHeard).count();
   client->tokens = std::min(kRelayMaxRate, client->tokens + seconds * kRelayMaxRate) - 1.0;
-  const bool first = client->lastHeard == client->since;
+  const bool first = !client->heard;
+  client->heard = true;
   client->lastHeard = now;
   if (client->tokens < 0.0) {
     Drop(client, "over 200 messages a second");
@@ -283,7 +285,7 @@ void Take(const ClientPtr& client) {
   std::string data = beast::buffers_to_string(client->in.data());
   client->in.consume(client->in.size());
   if (client->closing) return;
-  if (first && client->room.empty()) {
+  if (first) {
     First(client, data, binary);
     return;
   }
@@ -379,7 +381,7 @@ void Sweep() {
     if (client->closed || !client->open) continue;
     if (client->closing) {
       if (now - client->since > kRelayCloseWait) Shut(client);
-    } else if (client->lastHeard == client->since && client->room.empty()) {
+    } else if (!client->heard) {
       if (now - client->since > kRelayFirstMessage) {
         SendAndClose(client, R"({"error":"no first message within 5 s"})");
       }

@@ -26,6 +26,7 @@ struct RelayProcess {
       std::vector<std::string> args = {program, "--listen", "127.0.0.1", "--port", "0"};
       args.insert(args.end(), extra.begin(), extra.end());
       std::vector<char*> argv;
+      argv.reserve(args.size() + 1);
       for (std::string& arg : args) argv.push_back(arg.data());
       argv.push_back(nullptr);
       execv(program.c_str(), argv.data());
