@@ -133,7 +133,9 @@ void ReadNext(const ClientPtr& client) {
     const std::string data = beast::buffers_to_string(client->in.data());
     client->in.consume(client->in.size());
     if (!client->ws.got_binary()) {
+      // The relay's own word (the other left): this side stops sending.
       client->lastText = data;
+      client->sending = false;
     } else if (data == Message(client->received, 0)) {
       ++client->received;
     } else {
