@@ -13,7 +13,8 @@
 # make bench-pilots  the computer pilots' levels against each other and the
 #               reference opponents (docs/pilots.md; BENCH_ARGS: its options)
 # make web      builds the game as a browser page into build-web/ (a static folder)
-# make serve-web  builds it and serves it on 127.0.0.1 (WEB_PORT, default 8070)
+# make serve-web  builds it and serves it on 127.0.0.1 (WEB_PORT, default 8070),
+#               with the relay beside it (RELAY_PORT, default 7521); both stop together
 # make install  installs the game under PREFIX (default /usr/local)
 # make package  builds the Debian package starduel_*.deb into build-package/
 #
@@ -29,6 +30,7 @@ SOAK_SEED ?= 1
 WEB ?= build-web
 WEB_BUILD ?= build-web-cmake
 WEB_PORT ?= 8070
+RELAY_PORT ?= 7521
 # Debian's emcc needs Debian's own node modules (acorn) on node's path.
 EMSDK_NODE_PATH ?= /usr/share/nodejs
 WEB_TEST_MODULES = tests/web/node_modules/.package-lock.json
@@ -84,8 +86,13 @@ web: build
 	  -DSTARDUEL_WEB_SITE=$(abspath $(WEB)) >/dev/null
 	@NODE_PATH=$(EMSDK_NODE_PATH) cmake --build $(WEB_BUILD) -j $(JOBS)
 
+# The page server and the relay: when one ends (or Ctrl-C), the other is stopped.
 serve-web: web
-	node tests/web/serve.mjs $(WEB) $(WEB_PORT)
+	@$(BUILD)/starduel-relay --port $(RELAY_PORT) & relay=$$!; \
+	  trap 'kill $$relay 2>/dev/null' EXIT INT TERM; \
+	  node tests/web/serve.mjs $(WEB) $(WEB_PORT) & page=$$!; \
+	  while kill -0 $$relay 2>/dev/null && kill -0 $$page 2>/dev/null; do sleep 1; done; \
+	  kill $$relay $$page 2>/dev/null; wait
 
 # The test driver from npm (playwright-core, which downloads no browser).
 $(WEB_TEST_MODULES): tests/web/package.json tests/web/package-lock.json

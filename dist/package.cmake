@@ -10,7 +10,7 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "256 colours, as the duel played on a DOS PC: one homing missile against a"
   "burst of flares, shields, hulls and a 90-second round clock."
   "Includes starduel-headless, the same game without a window, for scripted"
-  "runs.")
+  "runs, and starduel-relay, which pairs two players by a room code.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(STARDUEL_MAINTAINER "Starduel maintainers <maintainers@starduel.invalid>" CACHE STRING

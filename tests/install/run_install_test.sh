@@ -35,11 +35,13 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || {
 expected=(
   bin/starduel
   bin/starduel-headless
+  bin/starduel-relay
   share/applications/starduel.desktop
   share/icons/hicolor/128x128/apps/starduel.png
   share/icons/hicolor/32x32/apps/starduel.png
   share/icons/hicolor/64x64/apps/starduel.png
   share/man/man6/starduel-headless.6
+  share/man/man6/starduel-relay.6
   share/man/man6/starduel.6
   share/metainfo/org.starduel.Starduel.metainfo.xml
   share/starduel/FONT6X6.JXV
@@ -104,7 +106,7 @@ else
   echo "ok: (appstreamcli is not installed: not run)"
 fi
 if command -v man >/dev/null; then
-  for page in starduel starduel-headless; do
+  for page in starduel starduel-headless starduel-relay; do
     LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man6/$page.6" \
       >"$work/$page.txt" 2>"$work/$page.err" || fail "man could not render $page.6"
     [ ! -s "$work/$page.err" ] || {
