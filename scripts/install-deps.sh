@@ -17,7 +17,7 @@
 # with 0, and CMake reports what is really missing.
 set -eu
 
-run=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libenet-dev console-setup-linux)
+run=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libenet-dev libboost-dev console-setup-linux)
 package=(dpkg-dev)
 web=(emscripten nodejs)
 bench=(libbenchmark-dev gnuplot-nox)
