@@ -248,9 +248,7 @@ std::optional<std::map<std::string, std::string>> Signal(const std::vector<std::
 }
 
 // The relay's own words, as shown to the player.
-std::string Said(const std::string& text) {
-  return NET_Printable(text.substr(0, kNetMaxText));
-}
+std::string Said(const std::string& text) { return NET_Printable(text.substr(0, kNetMaxText)); }
 
 // Waits for the relay's answer that has `key`; its value, or false with
 // the error (the relay's error said as it is, with `what` before it).
@@ -370,8 +368,8 @@ NET_Received RelayReceive(std::vector<std::uint8_t>* datagram, std::uint64_t dea
         }
         continue;
       case Came::Text:
-        if (const auto signal = Signal(bytes); signal && signal->count("peer") != 0 &&
-                                               signal->at("peer") == "left") {
+        if (const auto signal = Signal(bytes);
+            signal && signal->count("peer") != 0 && signal->at("peer") == "left") {
           gRelay->failed = true;
           return NET_Received::Gone;
         }
