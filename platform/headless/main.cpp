@@ -243,7 +243,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(options.dumpDir, error);
     if (error) return Usage("cannot create dump folder " + options.dumpDir);
   }
-  if (online.host || online.join || online.makeRoom || online.joinRoom || online.relayGiven)
+  if (online.host || online.join || online.makeRoom || online.joinRoom || online.relayGiven) {
     return RunOnline(options, online, stepGiven || framesGiven);
+  }
   return HL_Run(options);
 }

@@ -348,8 +348,6 @@ bool QuitRequested() {
   return bridge.quit;
 }
 
-// Connects to the other side and starts the session; false, with the
-// reason said, when the run cannot start.
 // The title's words while the window waits before the run.
 void SetWaiting(std::string waiting) {
   program.waiting = std::move(waiting);
@@ -371,6 +369,8 @@ bool ThroughRelay(std::uint64_t deadline, NET_Peer* peer, std::string* error) {
   return NET_HostRoomRun(online.relay, deadline, QuitRequested, roomMade, peer, error);
 }
 
+// Connects to the other side and starts the session; false, with the
+// reason said, when the run cannot start.
 bool StartOnline(const WINDOW_Options& options) {
   const WINDOW_Online& online = program.online;
   const bool hosting = online.mode == WINDOW_OnlineMode::Host;
