@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "platform/net/protocol.h"
 
@@ -153,12 +154,15 @@ std::chrono::nanoseconds Until(std::uint64_t until) {
   return std::chrono::nanoseconds(now >= until ? 0 : std::min(until - now, kSliceNs));
 }
 
-// Runs the handlers due, waiting for one up to `until` (at most a slice).
+// Runs the handlers due, waiting for one up to `until` (at most a slice);
+// with nothing under way, it just waits.
 void Pump(std::uint64_t until) {
-  gRelay->io.restart();
-  gRelay->io.run_one_for(Until(until));
-  gRelay->io.restart();
-  gRelay->io.poll();
+  asio::io_context& io = gRelay->io;
+  const std::chrono::nanoseconds wait = Until(until);
+  io.restart();
+  if (io.run_one_for(wait) == 0 && io.stopped()) std::this_thread::sleep_for(wait);
+  io.restart();
+  io.poll();
 }
 
 // Runs the connection until done() holds; false at the deadline or when
