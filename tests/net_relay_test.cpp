@@ -222,7 +222,7 @@ TEST(NetRelay, AGuestKilledEndsTheHost) {
   TestRelay relay;
   const TempDir dir;
   MakeScripts(dir, 8, 1);
-  EXPECT_EQ(PlayPair(relay, dir, "display", "timeout -s KILL 3"), "host 6 guest 137");
+  EXPECT_EQ(PlayPair(relay, dir, "display", "timeout -s KILL 5"), "host 6 guest 137");
   EXPECT_NE(dir.Read("host.err").find("the other side's connection ended: the online run ends"),
             std::string::npos)
       << dir.Read("host.err");
