@@ -118,8 +118,8 @@ std::optional<std::map<std::string, std::string>> ParseObject(std::string_view t
   SkipSpace(t, &at);
   if (at >= t.size() || t[at++] != '{') return std::nullopt;
   SkipSpace(t, &at);
-  if (at < t.size() && t[at] == '}') return members;
-  for (;;) {
+  for (bool first = true;; first = false) {
+    if (first && at < t.size() && t[at] == '}') break;
     std::string key;
     std::string value;
     SkipSpace(t, &at);
@@ -143,8 +143,9 @@ std::optional<std::map<std::string, std::string>> ParseObject(std::string_view t
     if (t[at] == '}') break;
     if (t[at++] != ',') return std::nullopt;
   }
+  ++at;
   SkipSpace(t, &at);
-  return at + 1 == t.size() ? std::optional(members) : std::nullopt;
+  return at == t.size() ? std::optional(members) : std::nullopt;
 }
 
 // ---- Running the connection ----
