@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/headless/run.h"
+#include "platform/net/relay_link.h"
 
 namespace {
 constexpr const char* kUsage =
@@ -18,7 +19,9 @@ constexpr const char* kUsage =
     "                         [--level N|N,M] [--pilot-seed N] [--record FILE]\n"
     "                         [--rollback-test N]\n"
     "       online: --host [PORT] [--listen ADDRESS] | --join ADDRESS[:PORT]\n"
-    "               [--delay N] [--pace display|unlimited] [--online-stats FILE]\n";
+    "               [--delay N] [--pace display|unlimited] [--online-stats FILE]\n"
+    "       through a relay: --make-room --relay ADDRESS[:PORT]\n"
+    "                      | --join-room CODE --relay ADDRESS[:PORT]\n";
 
 // The most frames a rollback test goes back: it keeps a snapshot of each.
 constexpr std::uint32_t kMaxRollback = 100;
@@ -67,6 +70,9 @@ int TakeReplay(const std::string& path, const std::string& text, bool stepGiven,
 struct OnlineArgs {
   bool host = false;
   bool join = false;
+  bool makeRoom = false;
+  bool joinRoom = false;
+  bool relayGiven = false;
   std::uint16_t port = kNetDefaultPort;
   std::string listen = "127.0.0.1";
   HL_Online online;
@@ -78,6 +84,14 @@ bool TakeOnlineOption(const std::string& flag, const char* value, OnlineArgs* ar
     args->join = true;
     std::string error;
     *ok = NET_ParseAddress(value, &args->online.address, &error);
+  } else if (flag == "--join-room") {
+    args->joinRoom = true;
+    std::string error;
+    *ok = NET_ParseRoomCode(value, &args->online.room, &error);
+  } else if (flag == "--relay") {
+    args->relayGiven = true;
+    std::string error;
+    *ok = NET_ParseAddress(value, &args->online.address, &error, kNetRelayPort);
   } else if (flag == "--listen") {
     args->listen = value;
   } else if (flag == "--delay") {
@@ -97,16 +111,19 @@ bool TakeOnlineOption(const std::string& flag, const char* value, OnlineArgs* ar
 
 // The online run the options ask for; usage errors for what it cannot take.
 int RunOnline(HL_Options& options, OnlineArgs& args, bool stepOrFramesGiven) {
-  if (args.host == args.join) return Usage("give one of --host and --join");
+  const int sides = int{args.host} + int{args.join} + int{args.makeRoom} + int{args.joinRoom};
+  if (sides != 1) return Usage("give one of --host, --join, --make-room and --join-room");
+  if (args.relayGiven != (args.makeRoom || args.joinRoom)) {
+    return Usage("--relay goes with --make-room or --join-room, and they with it");
+  }
   if (stepOrFramesGiven || options.replay != nullptr || !options.dumpDir.empty() ||
       !options.hashesFile.empty() || !options.stateFile.empty() || options.pilots.flies[0] ||
       options.pilots.flies[1]) {
     return Usage("an online run takes --data, --memory, --script and --record only");
   }
-  if (args.host) {
-    args.online.host = true;
-    args.online.address = {args.listen, args.port};
-  }
+  args.online.relay = args.relayGiven;
+  args.online.host = args.host || args.makeRoom;
+  if (args.host) args.online.address = {args.listen, args.port};
   return HL_RunOnline(options, args.online);
 }
 
@@ -130,6 +147,10 @@ int main(int argc, char** argv) {
     if (flag == "--host") {  // its port may be left out
       online.host = true;
       if (i + 1 < argc && IsPort(argv[i + 1], &online.port)) ++i;
+      continue;
+    }
+    if (flag == "--make-room") {
+      online.makeRoom = true;
       continue;
     }
     if (i + 1 >= argc) return Usage("missing value after " + flag);
@@ -222,6 +243,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(options.dumpDir, error);
     if (error) return Usage("cannot create dump folder " + options.dumpDir);
   }
-  if (online.host || online.join) return RunOnline(options, online, stepGiven || framesGiven);
+  if (online.host || online.join || online.makeRoom || online.joinRoom || online.relayGiven) {
+    return RunOnline(options, online, stepGiven || framesGiven);
+  }
   return HL_Run(options);
 }

@@ -90,9 +90,19 @@ bool Connect(NET_Peer* peer) {
   const std::uint64_t deadline =
       NET_Now() + std::uint64_t{run.online->connectSeconds} * 1000000000ULL;
   std::string error;
-  const bool connected = run.online->host
-                             ? NET_HostRun(run.online->address, deadline, Cancelled, peer, &error)
-                             : NET_JoinRun(run.online->address, deadline, Cancelled, peer, &error);
+  const HL_Online& o = *run.online;
+  const auto roomMade = [](const std::string& code) {
+    std::printf("starduel-headless: room %s\n", code.c_str());
+    std::fflush(stdout);
+  };
+  bool connected = false;
+  if (o.relay) {
+    connected = o.host ? NET_HostRoomRun(o.address, deadline, Cancelled, roomMade, peer, &error)
+                       : NET_JoinRoomRun(o.address, o.room, deadline, Cancelled, peer, &error);
+  } else {
+    connected = o.host ? NET_HostRun(o.address, deadline, Cancelled, peer, &error)
+                       : NET_JoinRun(o.address, deadline, Cancelled, peer, &error);
+  }
   if (!connected) std::fprintf(stderr, "starduel-headless: %s\n", error.c_str());
   return connected;
 }

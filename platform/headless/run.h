@@ -74,6 +74,8 @@ int HL_Run(const HL_Options& options, const std::function<int()>& program = {});
 struct HL_Online {
   bool host = false;
   NET_Address address;                 // where the host listens, or the guest connects to
+  bool relay = false;                  // address is a relay's: the host makes a room there
+  std::string room;                    // through a relay, the room the guest joins
   std::optional<std::uint32_t> delay;  // the match's input delay; nothing: from the round trip
   bool realTime = true;                // at the display's pace; false: as fast as the other allows
   std::string statsFile;               // the session's figures as one JSON line, at the end

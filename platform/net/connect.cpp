@@ -9,6 +9,7 @@
 
 #include "platform/emu/replay.h"
 #include "platform/net/protocol.h"
+#include "platform/net/relay_link.h"
 
 namespace {
 constexpr std::uint64_t kMs = 1'000'000;
@@ -135,15 +136,6 @@ std::optional<std::uint32_t> MeasureRoundTrip(
   return Median(r.samples);
 }
 
-// A text of the other side as this side shows it: bytes outside printable
-// ASCII become '?'.
-std::string Printable(std::string text) {
-  for (char& c : text) {
-    if (c < ' ' || c > '~') c = '?';
-  }
-  return text;
-}
-
 // Whether a welcome's date can go in a replay's header as it is: ISO 8601
 // in UTC, or empty when the host's clock gave none.
 bool IsDate(const std::string& date) {
@@ -170,7 +162,7 @@ std::string Difference(const NET_Hello& hello) {
   }
   const std::string program = EMU_ReplayProgram();
   if (hello.program != program) {
-    return "the guest runs version " + Printable(hello.program) + " of the program, the host " +
+    return "the guest runs version " + NET_Printable(hello.program) + " of the program, the host " +
            program;
   }
   const std::vector<EMU_ReplayDataFile> own = EMU_ReplayHashData("");
@@ -257,11 +249,11 @@ std::optional<NET_Welcome> AwaitWelcome(const std::string& host, std::uint64_t d
     if (next == Next::Message) {
       if (const auto* welcome = std::get_if<NET_Welcome>(&*message)) {
         if (IsDate(welcome->date)) return *welcome;
-        *error = "the host's welcome has a date that is none: " + Printable(welcome->date);
+        *error = "the host's welcome has a date that is none: " + NET_Printable(welcome->date);
         return std::nullopt;
       }
       if (const auto* refuse = std::get_if<NET_Refuse>(&*message)) {
-        *error = "the host refused the run: " + Printable(refuse->reason);
+        *error = "the host refused the run: " + NET_Printable(refuse->reason);
         return std::nullopt;
       }
     }
@@ -273,10 +265,10 @@ std::optional<NET_Welcome> AwaitWelcome(const std::string& host, std::uint64_t d
 }
 }  // namespace
 
-bool NET_HostRun(const NET_Address& at, std::uint64_t deadline, bool (*cancelled)(), NET_Peer* peer,
-                 std::string* error) {
-  if (!NET_Listen(at, error)) return false;
-  if (!NET_AwaitPeer(deadline, cancelled, error)) return Abandon();
+namespace {
+// The host's opening once the guest's link is open: its hello checked, then
+// the welcome and the round trip.
+bool HostOpening(std::uint64_t deadline, bool (*cancelled)(), NET_Peer* peer, std::string* error) {
   const auto hello = AwaitHello(deadline, cancelled, error);
   if (!hello) return Abandon();
   if (std::string reason = Difference(*hello); !reason.empty()) {
@@ -297,14 +289,44 @@ bool NET_HostRun(const NET_Address& at, std::uint64_t deadline, bool (*cancelled
   return true;
 }
 
-bool NET_JoinRun(const NET_Address& to, std::uint64_t deadline, bool (*cancelled)(), NET_Peer* peer,
-                 std::string* error) {
-  if (!NET_Connect(to, deadline, cancelled, error)) return false;
-  const auto welcome = AwaitWelcome(NET_AddressText(to), deadline, cancelled, error);
+// The guest's opening once its link to the host (`host` names it) is open.
+bool GuestOpening(const std::string& host, std::uint64_t deadline, bool (*cancelled)(),
+                  NET_Peer* peer, std::string* error) {
+  const auto welcome = AwaitWelcome(host, deadline, cancelled, error);
   if (!welcome) return Abandon();
   const auto roundTrip = MeasureRoundTrip(
       deadline, cancelled, "the host", [](const NET_Message&) {}, error);
   if (!roundTrip) return Abandon();
   *peer = {1, welcome->date, *roundTrip};
   return true;
+}
+}  // namespace
+
+bool NET_HostRun(const NET_Address& at, std::uint64_t deadline, bool (*cancelled)(), NET_Peer* peer,
+                 std::string* error) {
+  if (!NET_Listen(at, error)) return false;
+  if (!NET_AwaitPeer(deadline, cancelled, error)) return Abandon();
+  return HostOpening(deadline, cancelled, peer, error);
+}
+
+bool NET_JoinRun(const NET_Address& to, std::uint64_t deadline, bool (*cancelled)(), NET_Peer* peer,
+                 std::string* error) {
+  if (!NET_Connect(to, deadline, cancelled, error)) return false;
+  return GuestOpening(NET_AddressText(to), deadline, cancelled, peer, error);
+}
+
+bool NET_HostRoomRun(const NET_Address& relay, std::uint64_t deadline, bool (*cancelled)(),
+                     const std::function<void(const std::string&)>& roomMade, NET_Peer* peer,
+                     std::string* error) {
+  std::string code;
+  if (!NET_MakeRoom(relay, deadline, cancelled, &code, error)) return false;
+  roomMade(code);
+  if (!NET_AwaitRoomPeer(deadline, cancelled, error)) return false;
+  return HostOpening(deadline, cancelled, peer, error);
+}
+
+bool NET_JoinRoomRun(const NET_Address& relay, const std::string& code, std::uint64_t deadline,
+                     bool (*cancelled)(), NET_Peer* peer, std::string* error) {
+  if (!NET_JoinRoom(relay, code, deadline, cancelled, error)) return false;
+  return GuestOpening("the host in room " + code, deadline, cancelled, peer, error);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/net/transport.h"
@@ -24,3 +25,13 @@ bool NET_HostRun(const NET_Address& at, std::uint64_t deadline, bool (*cancelled
 // becomes the error), then measures the round trip.
 bool NET_JoinRun(const NET_Address& to, std::uint64_t deadline, bool (*cancelled)(), NET_Peer* peer,
                  std::string* error);
+
+// The same two sides through a relay (relay_link.h). The host makes a room,
+// hands its code to roomMade (to be shown to the player who will join) and
+// waits for the guest in it; the guest joins the room by its code. The
+// opening that follows is the one above.
+bool NET_HostRoomRun(const NET_Address& relay, std::uint64_t deadline, bool (*cancelled)(),
+                     const std::function<void(const std::string&)>& roomMade, NET_Peer* peer,
+                     std::string* error);
+bool NET_JoinRoomRun(const NET_Address& relay, const std::string& code, std::uint64_t deadline,
+                     bool (*cancelled)(), NET_Peer* peer, std::string* error);

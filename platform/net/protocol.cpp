@@ -281,3 +281,10 @@ std::optional<std::uint32_t> NET_HelloProtocol(std::span<const std::uint8_t> dat
   if (!r.ok) return std::nullopt;
   return protocol;
 }
+
+std::string NET_Printable(std::string text) {
+  for (char& c : text) {
+    if (c < ' ' || c > '~') c = '?';
+  }
+  return text;
+}

@@ -112,3 +112,7 @@ std::optional<NET_Message> NET_Decode(std::span<const std::uint8_t> datagram);
 // come first in every version, so that a peer can name the version it
 // refuses. Nothing when the datagram does not start as a hello.
 std::optional<std::uint32_t> NET_HelloProtocol(std::span<const std::uint8_t> datagram);
+
+// A text of the other side (or of a relay) as this side shows it: bytes
+// outside printable ASCII become '?'.
+std::string NET_Printable(std::string text);

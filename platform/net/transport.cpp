@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/net/protocol.h"
 
@@ -164,7 +165,8 @@ bool AwaitConnect(std::uint64_t deadline, bool (*cancelled)(), const ENetAddress
 }
 }  // namespace
 
-bool NET_ParseAddress(std::string_view text, NET_Address* address, std::string* error) {
+bool NET_ParseAddress(std::string_view text, NET_Address* address, std::string* error,
+                      std::uint16_t defaultPort) {
   const std::string quoted = "'" + std::string(text) + "'";
   std::string_view host = text;
   std::string_view port;
@@ -202,7 +204,7 @@ bool NET_ParseAddress(std::string_view text, NET_Address* address, std::string* 
     *error = quoted + " is not a host name or address";
     return false;
   }
-  NET_Address a{std::string(host)};
+  NET_Address a{std::string(host), defaultPort};
   if (hasPort) {
     unsigned value = 0;
     const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
@@ -260,7 +262,8 @@ bool NET_Connect(const NET_Address& to, std::uint64_t deadline, bool (*cancelled
   return false;
 }
 
-void NET_Send(const std::vector<std::uint8_t>& datagram) {
+namespace {
+void EnetSend(const std::vector<std::uint8_t>& datagram) {
   if (gNet.peer == nullptr || datagram.empty() || datagram.size() > kNetMaxDatagram) return;
   ENetPacket* packet =
       enet_packet_create(datagram.data(), datagram.size(), ENET_PACKET_FLAG_UNSEQUENCED);
@@ -272,7 +275,7 @@ void NET_Send(const std::vector<std::uint8_t>& datagram) {
   enet_host_flush(gNet.host);
 }
 
-NET_Received NET_Receive(std::vector<std::uint8_t>* datagram, std::uint64_t deadline) {
+NET_Received EnetReceive(std::vector<std::uint8_t>* datagram, std::uint64_t deadline) {
   for (;;) {
     if (gNet.host == nullptr || gNet.peer == nullptr || Silent()) return NET_Received::Gone;
     ENetEvent event;
@@ -302,7 +305,7 @@ NET_Received NET_Receive(std::vector<std::uint8_t>* datagram, std::uint64_t dead
   }
 }
 
-void NET_Close() {
+void EnetClose() {
   if (gNet.host == nullptr) return;
   if (gNet.peer != nullptr) {
     // ENet drops what a peer received but did not hand out yet when the
@@ -324,3 +327,17 @@ void NET_Close() {
   enet_host_destroy(gNet.host);
   gNet = {};
 }
+
+constexpr NET_Link kEnetLink{EnetSend, EnetReceive, EnetClose};
+const NET_Link* gLink = &kEnetLink;
+}  // namespace
+
+void NET_Send(const std::vector<std::uint8_t>& datagram) { gLink->send(datagram); }
+
+NET_Received NET_Receive(std::vector<std::uint8_t>* datagram, std::uint64_t deadline) {
+  return gLink->receive(datagram, deadline);
+}
+
+void NET_Close() { std::exchange(gLink, &kEnetLink)->close(); }
+
+void NET_UseLink(const NET_Link* link) { gLink = link != nullptr ? link : &kEnetLink; }

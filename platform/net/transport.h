@@ -16,7 +16,8 @@ struct NET_Address {
 };
 // "HOST", "HOST:PORT", "[IPv6]:PORT"; the port 1 to 65535. False, with the
 // reason, for anything else.
-bool NET_ParseAddress(std::string_view text, NET_Address* address, std::string* error);
+bool NET_ParseAddress(std::string_view text, NET_Address* address, std::string* error,
+                      std::uint16_t defaultPort = kNetDefaultPort);
 // The address as the messages name it: "HOST:PORT", "[IPv6]:PORT".
 std::string NET_AddressText(const NET_Address& address);
 
@@ -48,3 +49,14 @@ NET_Received NET_Receive(std::vector<std::uint8_t>* datagram, std::uint64_t dead
 // has read what was sent before; at most 300 ms are spent waiting), and the
 // socket is closed. Safe to call when nothing is open.
 void NET_Close();
+
+// The procedures of the link an open connection goes through: ENet's own
+// unless another link (the relay's) was set as it opened.
+struct NET_Link {
+  void (*send)(const std::vector<std::uint8_t>& datagram);
+  NET_Received (*receive)(std::vector<std::uint8_t>* datagram, std::uint64_t deadline);
+  void (*close)();
+};
+// NET_Send / NET_Receive / NET_Close go through the link until NET_Close,
+// which closes it and goes back to ENet's.
+void NET_UseLink(const NET_Link* link);

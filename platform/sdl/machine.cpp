@@ -101,6 +101,7 @@ struct Program {
   WINDOW_Online online;
   NET_SessionOptions session;
   std::string note;
+  std::string waiting;  // the title's words before the run
   WINDOW_Options options;
 };
 Program program;
@@ -146,6 +147,7 @@ void Publish() {
     std::lock_guard guard(bridge.lock);
     bridge.display.vga = EMU_Display();
     if (Online()) {
+      bridge.display.waiting = program.waiting;
       bridge.display.note =
           !program.note.empty() ? program.note : NET_ScreenNote(program.session.side);
     }
@@ -346,6 +348,27 @@ bool QuitRequested() {
   return bridge.quit;
 }
 
+// The title's words while the window waits before the run.
+void SetWaiting(std::string waiting) {
+  program.waiting = std::move(waiting);
+  Publish();
+}
+
+// Through a relay: the host makes a room and says its code (standard output
+// and the title) for the other player to join.
+bool ThroughRelay(std::uint64_t deadline, NET_Peer* peer, std::string* error) {
+  const WINDOW_Online& online = program.online;
+  if (online.mode == WINDOW_OnlineMode::Join) {
+    return NET_JoinRoomRun(online.relay, online.room, deadline, QuitRequested, peer, error);
+  }
+  const auto roomMade = [](const std::string& code) {
+    std::printf("starduel: room %s\n", code.c_str());
+    std::fflush(stdout);
+    SetWaiting("room " + code + ": waiting for the other player");
+  };
+  return NET_HostRoomRun(online.relay, deadline, QuitRequested, roomMade, peer, error);
+}
+
 // Connects to the other side and starts the session; false, with the
 // reason said, when the run cannot start.
 bool StartOnline(const WINDOW_Options& options) {
@@ -355,16 +378,23 @@ bool StartOnline(const WINDOW_Options& options) {
       hosting ? NET_Address{online.listen.empty() ? "127.0.0.1" : online.listen, online.port}
               : online.address;
   const std::string where = address.host + ":" + std::to_string(address.port);
-  std::printf("starduel: %s\n", hosting ? ("waiting for the other player on " + where).c_str()
-                                        : ("connecting to " + where).c_str());
+  const std::string doing = !online.relay.host.empty()
+                                ? "connecting to the relay at " + NET_AddressText(online.relay)
+                            : hosting ? "waiting for the other player on " + where
+                                      : "connecting to " + where;
+  std::printf("starduel: %s\n", doing.c_str());
   std::fflush(stdout);
   constexpr std::uint64_t kHostWaitNs = 600ULL * 1000000000ULL;
   constexpr std::uint64_t kJoinWaitNs = 30ULL * 1000000000ULL;
   const std::uint64_t deadline = NET_Now() + (hosting ? kHostWaitNs : kJoinWaitNs);
   NET_Peer peer;
   std::string error;
-  const bool connected = hosting ? NET_HostRun(address, deadline, QuitRequested, &peer, &error)
-                                 : NET_JoinRun(address, deadline, QuitRequested, &peer, &error);
+  const bool connected =
+      online.relay.host.empty()
+          ? (hosting ? NET_HostRun(address, deadline, QuitRequested, &peer, &error)
+                     : NET_JoinRun(address, deadline, QuitRequested, &peer, &error))
+          : ThroughRelay(deadline, &peer, &error);
+  SetWaiting({});
   if (!connected) {
     std::fprintf(stderr, "starduel: %s\n", error.c_str());
     NET_Close();

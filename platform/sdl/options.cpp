@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/net/relay_link.h"
 #include "platform/sdl/window.h"
 
 namespace {
@@ -18,6 +19,8 @@ constexpr const char* kUsage =
     "                [--pilot-seed N] [--record FILE | --no-record]\n"
     "                [--state-record FILE] [--help]\n"
     "       starduel --host [PORT] [--listen ADDRESS] | --join ADDRESS[:PORT]\n"
+    "                | --make-room --relay ADDRESS[:PORT]\n"
+    "                | --join-room CODE --relay ADDRESS[:PORT]\n"
     "                [--delay N] [--data DIR] [--fullscreen] [--no-grab]\n"
     "                [--record FILE | --no-record]\n"
     "       starduel --replay FILE [--data DIR] [--fullscreen] [--playback-log FILE]\n"
@@ -58,6 +61,11 @@ constexpr const char* kUsage =
     "                     machine only; 0.0.0.0 for every network it is on)\n"
     "  --join ADDRESS[:PORT]  plays with the player who hosts there, flying the\n"
     "                     second ship\n"
+    "  --make-room --relay ADDRESS[:PORT]  makes a room on the relay there (port\n"
+    "                     7521 unless given), prints its code and waits for the\n"
+    "                     other player in it, flying the first ship\n"
+    "  --join-room CODE --relay ADDRESS[:PORT]  joins the room CODE on that relay,\n"
+    "                     flying the second ship\n"
     "  --delay N          frames a key waits in a match before it goes in (1 to 30;\n"
     "                     by default chosen from the round trip)\n"
     "Each player flies with either key set or a controller. The host drives the\n"
@@ -169,6 +177,26 @@ std::optional<int> TakeOnline(const std::string& arg, int argc, const char* cons
     online.mode = WINDOW_OnlineMode::Join;
     return 0;
   }
+  if (arg == "--make-room") {
+    online.mode = WINDOW_OnlineMode::Host;
+    online.makeRoom = true;
+    return 0;
+  }
+  if (const auto room = ValueOf(arg, "--join-room", argc, argv, i)) {
+    std::string error;
+    if (*room == nullptr || !NET_ParseRoomCode(*room, &online.room, &error)) {
+      return BadValue("--join-room", *room);
+    }
+    online.mode = WINDOW_OnlineMode::Join;
+    return 0;
+  }
+  if (const auto relay = ValueOf(arg, "--relay", argc, argv, i)) {
+    std::string error;
+    if (*relay == nullptr || !NET_ParseAddress(*relay, &online.relay, &error, kNetRelayPort)) {
+      return BadValue("--relay", *relay);
+    }
+    return 0;
+  }
   if (const auto listen = ValueOf(arg, "--listen", argc, argv, i)) {
     if (*listen == nullptr || **listen == '\0') return BadValue("--listen", *listen);
     online.listen = *listen;
@@ -189,10 +217,20 @@ std::optional<int> TakeOnline(const std::string& arg, int argc, const char* cons
 std::optional<int> CheckOnline(const WINDOW_Options& options) {
   const bool online = options.online.mode != WINDOW_OnlineMode::None;
   if (!online) {
-    if (options.online.delay || !options.online.listen.empty()) {
-      return Refuse("--delay and --listen go with --host or --join");
+    if (options.online.delay || !options.online.listen.empty() ||
+        !options.online.relay.host.empty()) {
+      return Refuse("--delay, --listen and --relay go with --host, --join or a room");
     }
     return std::nullopt;
+  }
+  const bool relay = !options.online.relay.host.empty();
+  const bool joinRoom = !options.online.room.empty();
+  if (relay && !options.online.listen.empty()) return Refuse("--listen goes with --host");
+  if (joinRoom && (!relay || options.online.mode != WINDOW_OnlineMode::Join)) {
+    return Refuse("--join-room goes with --relay, without --host or --join");
+  }
+  if (relay != (options.online.makeRoom || joinRoom)) {
+    return Refuse("--relay goes with --make-room or --join-room, and they with it");
   }
   if (!options.replay.empty()) return Refuse("--replay cannot be played online");
   if (options.pilots.flies[0] || options.pilots.flies[1]) {

@@ -37,6 +37,10 @@ struct WINDOW_Online {
   std::uint16_t port = kNetDefaultPort;  // --host's
   std::string listen;                    // --listen; empty: 127.0.0.1
   NET_Address address;                   // --join's
+  NET_Address relay;                     // --relay's; a host given: through a relay, where
+                                         // Host makes a room (--make-room) and Join joins one
+  std::string room;                      // --join-room's code
+  bool makeRoom = false;                 // --make-room
   std::optional<std::uint32_t> delay;    // --delay
 };
 
@@ -92,6 +96,7 @@ struct WINDOW_Display {
   std::uint64_t serial = 0;   // raised by every change of mode, colours or pixels
   std::string note;           // online: who drives the screen shown, or how the run ended
   std::uint32_t dropped = 0;  // online: key presses dropped on screens the other drives
+  std::string waiting;        // online: what the window waits for before the run (the title's)
 };
 
 // ---- the emulated PC, called from the main thread (machine.cpp) ----------------

@@ -229,6 +229,7 @@ void FollowGrab() {
 }
 
 std::string PlainTitle() {
+  if (!host.display.waiting.empty()) return kTitle + " (" + host.display.waiting + ")";
   switch (host.options.online.mode) {
     case WINDOW_OnlineMode::Host: return kTitle + " (online, the left ship)";
     case WINDOW_OnlineMode::Join: return kTitle + " (online, the right ship)";
