@@ -143,13 +143,16 @@ bool Online() { return program.online.mode != WINDOW_OnlineMode::None; }
 // Publishes the program's video state to the main thread, and online the
 // rule of the screen shown.
 void Publish() {
+  // The note is made before the lock is taken: the main thread waits on it.
+  std::string note;
+  if (Online()) note = !program.note.empty() ? program.note : NET_ScreenNote(program.session.side);
   {
     std::lock_guard guard(bridge.lock);
     bridge.display.vga = EMU_Display();
     if (Online()) {
       bridge.display.waiting = program.waiting;
-      bridge.display.note =
-          !program.note.empty() ? program.note : NET_ScreenNote(program.session.side);
+      bridge.display.note = std::move(note);
+      bridge.display.dropped = NET_DroppedPresses();
     }
     ++bridge.display.serial;
   }
