@@ -8,6 +8,8 @@
 # make soak     the soak test at full length: SOAK_FRAMES (default 1,000,000)
 # make test-online-faults  two runners online under each case of delay,
 #               jitter and loss (scripts/online-faults.sh; root only)
+# make test-page-faults  the same for two browser pages through the relay
+#               (scripts/page-faults.sh; root only)
 # make bench    builds the frame bench, runs it and redraws docs/performance.png,
 #               then runs the pilots' bench
 # make bench-pilots  the computer pilots' levels against each other and the
@@ -55,7 +57,7 @@ else
 DEPS_SET = run
 endif
 
-.PHONY: all deps configure build run test test-web test-sanitized test-online-faults release fuzz-build fuzz soak bench bench-pilots web serve-web install package clean
+.PHONY: all deps configure build run test test-web test-sanitized test-online-faults test-page-faults release fuzz-build fuzz soak bench bench-pilots web serve-web install package clean
 
 all: build
 
@@ -127,6 +129,9 @@ soak: build
 
 test-online-faults: build
 	scripts/online-faults.sh $(BUILD)
+
+test-page-faults: web $(WEB_TEST_MODULES)
+	scripts/page-faults.sh $(BUILD) $(WEB)
 
 bench: build
 	bench/plot.sh $(BUILD)
