@@ -113,8 +113,10 @@ function online(page) {
   });
 }
 
+// The program's state, or null while it does not run.
 function stateLine(page) {
   return page.evaluate(() => {
+    if (!window.starduel?.running) return null;
     const s = starduel.stateLine();
     return { kbdInstalled: s.kbdInstalled, mode: s.mode, menuChoice: s.menuChoice, menuItems: s.menuItems };
   });
@@ -139,7 +141,7 @@ async function enterNames(sides, rng) {
   while (inMatch.size < sides.length) {
     for (const { page, side } of sides) {
       if (inMatch.has(side)) continue;
-      if ((await stateLine(page)).kbdInstalled === 1) {
+      if ((await stateLine(page))?.kbdInstalled === 1) {
         inMatch.add(side);
         continue;
       }
@@ -163,19 +165,20 @@ async function fly(sides, rng, ms) {
 }
 
 // Esc until the host's title menu is back (the match ends once both sides
-// have the key), then Down to EXIT and Enter.
+// have the key), then Down to EXIT and Enter. The state line does not say
+// which item is highlighted: after the match it is the quick match's, the
+// first, as the runners' scripts take it.
 async function leave(host) {
   await until('the title menu after Esc', async () => {
     const s = await stateLine(host);
-    if (s.kbdInstalled === 1) await host.keyboard.press('Escape', { delay: 80 });
+    if (s?.kbdInstalled === 1) await host.keyboard.press('Escape', { delay: 80 });
     return s;
-  }, (s) => s.kbdInstalled === 0 && s.mode === 0x13 && s.menuItems.length > 0, 30000);
+  }, (s) => s?.kbdInstalled === 0 && s.mode === 0x13 && s.menuItems.length > 0, 30000);
   const exit = (await stateLine(host)).menuItems.indexOf('EXIT');
-  await until('EXIT chosen', async () => {
-    const s = await stateLine(host);
-    if (s.menuChoice !== exit) await host.keyboard.press(s.menuChoice < exit ? 'ArrowDown' : 'ArrowUp', { delay: 40 });
-    return s;
-  }, (s) => s.menuChoice === exit, 15000);
+  for (let i = 0; i < exit; i++) {
+    await host.keyboard.press('ArrowDown', { delay: 40 });
+    await host.waitForTimeout(80);
+  }
   await host.keyboard.press('Enter', { delay: 40 });
 }
 
@@ -185,7 +188,7 @@ async function keep(page, side, out) {
   try {
     result = await page.evaluate(() => ({
       ended: starduel.ended,
-      replay: starduel.replayText(),
+      replay: typeof starduel.replayText === 'function' ? starduel.replayText() : null,
       stats: starduel.online?.stats ?? null,
       via: starduel.online?.via ?? null,
       message: starduel.online?.message ?? null,
@@ -193,6 +196,7 @@ async function keep(page, side, out) {
   } catch (e) {
     console.error(`faults: ${side}: ${e.message}`);
   }
+  if (result.replay === null) console.error(`faults: ${side}: the page has no replayText()`);
   writeFileSync(join(out, `${side}.status`), `${result.ended ?? kStatusNotEnded}\n`);
   writeFileSync(join(out, `${side}.replay`), result.replay ?? '');
   writeFileSync(join(out, `${side}.stats`), result.stats ? JSON.stringify(result.stats) + '\n' : '');
@@ -212,7 +216,7 @@ async function play(o, browsers) {
     for (const { page, side } of sides) {
       await until(`${side} playing`, () => online(page), (s) => s?.state === 'playing');
     }
-    await until('the title menu', () => stateLine(host), (s) => s.mode === 0x13 && s.menuItems.length > 0);
+    await until('the title menu', () => stateLine(host), (s) => s?.mode === 0x13 && s.menuItems.length > 0);
     await host.keyboard.press('Enter', { delay: 60 }); // the quick match, the first item
     await enterNames(sides, rng);
     await fly(sides, rng, o.seconds * 1000);
