@@ -158,24 +158,32 @@ run_case() {
     "$runner" --data "$data" --script "$work/host.replay" >/dev/null 2>"$work/replay.err"
     played=$?
   fi
-  local via
+  # With rtc=0 both must have stayed on the relay; else the row says which carried them.
+  local via more=() carried=0
   via="$(cat "$work/host.via" 2>/dev/null || echo -) / $(cat "$work/guest.via" 2>/dev/null || echo -)"
-  [ "$rtc" -eq 0 ] || echo "page-faults: $rtt ms, $loss %: the datagrams went via $via" >&2
+  if [ "$rtc" -eq 1 ]; then
+    more=("$via")
+  elif [ "$via" != "relay / relay" ]; then
+    echo "page-faults: with rtc=0 the datagrams went via $via" >&2
+    carried=1
+  fi
   python3 "$root/tests/online/fault_row.py" "$rtt" "${measured:--}" "$jitter" "$loss" \
-    "$work/host.stats" "$work/guest.stats" "$(status_of host)" "$(status_of guest)" "$same"
+    "$work/host.stats" "$work/guest.stats" "$(status_of host)" "$(status_of guest)" "$same" "${more[@]}"
   local clean=$?
   if [ "$played" -ne 0 ]; then
     echo "page-faults: the runner does not play the host's replay through (status $played):" >&2
     cat "$work/replay.err" >&2
   fi
-  if [ "$clean" -ne 0 ] || [ "$played" -ne 0 ]; then
+  if [ "$clean" -ne 0 ] || [ "$played" -ne 0 ] || [ "$carried" -ne 0 ]; then
     echo "page-faults: statuses $(status_of host) / $(status_of guest), replays the same: $same" >&2
     cat "$work/driver.err" >&2
     return 1
   fi
 }
 
-python3 "$root/tests/online/fault_row.py" --header
+header=(--header)
+[ "$rtc" -eq 0 ] || header+=(--via)
+python3 "$root/tests/online/fault_row.py" "${header[@]}"
 failed=0 seed=1
 for c in "${cases[@]}"; do
   # shellcheck disable=SC2086

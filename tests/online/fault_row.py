@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
 """One row of the online fault table from the two sides' session stats.
 
-  fault_row.py --header
-  fault_row.py RTT MEASURED JITTER LOSS HOST_STATS GUEST_STATS HOST_STATUS GUEST_STATUS SAME
+  fault_row.py --header [--via]
+  fault_row.py RTT MEASURED JITTER LOSS HOST_STATS GUEST_STATS HOST_STATUS GUEST_STATUS SAME [VIA]
 
 RTT, JITTER and LOSS are what the case asked of the network, MEASURED the
 ping's average round trip ("-" when every ping was lost), the stats files
 the runners' --online-stats lines (a missing or empty one counts as zeros),
 the statuses the runners' exit statuses and SAME 1 when the two replays are
 byte for byte the same. Each figure is given as host / guest. A run that
-ended with status 7 or replays that differ is a desync. The exit status is 0
-when the case played through cleanly, 1 when not.
+ended with status 7 or replays that differ is a desync. VIA, when given, is
+one more column: what carried the datagrams (the pages' relay or direct
+link, host / guest). The exit status is 0 when the case played through
+cleanly, 1 when not.
 """
 import json
 import sys
@@ -55,10 +57,15 @@ def pair(host, guest, figure):
 
 
 def main():
-    if sys.argv[1:] == ["--header"]:
-        print(HEADER)
+    if sys.argv[1:2] == ["--header"]:
+        if sys.argv[2:] == ["--via"]:
+            title, rule = HEADER.split("\n")
+            print(f"{title} carried by |\n{rule}---|")
+        else:
+            print(HEADER)
         return 0
-    rtt, measured, jitter, loss, host_file, guest_file, host_status, guest_status, same = sys.argv[1:]
+    rtt, measured, jitter, loss, host_file, guest_file, host_status, guest_status, same = sys.argv[1:10]
+    via = sys.argv[10:11]
     host, guest = load(host_file), load(guest_file)
     statuses = (int(host_status), int(guest_status))
     desyncs = int(DIFFERS in statuses or same != "1")
@@ -76,6 +83,7 @@ def main():
     ]
     if statuses != (0, 0):
         cells[-1] += f" (status {statuses[0]} / {statuses[1]})"
+    cells += via
     print("| " + " | ".join(cells) + " |")
     return 0 if statuses == (0, 0) and desyncs == 0 else 1
 
