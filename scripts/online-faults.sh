@@ -32,18 +32,10 @@ runner=$build/starduel-headless data=$build/data
 [ -x "$runner" ] && [ -d "$data" ] || { echo "online-faults: no runner or data in $build" >&2; exit 2; }
 runner=$(cd "$build" && pwd)/starduel-headless data=$(cd "$data" && pwd)
 
-skip() { echo "online-faults: skipped: $*" >&2; exit 77; }
-[ "$(id -u)" -eq 0 ] || skip "needs root for the network namespaces"
-for tool in ip nft vde_switch wirefilter ping python3; do
-  command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
-done
-probe=sdprobe$$
-ip netns add "$probe" 2>/dev/null || skip "cannot make network namespaces here"
-ip netns del "$probe"
-if ip netns list | grep -qE '^sd(a|b|net)( |$)'; then
-  echo "online-faults: the test hosts are up already (another run?); not touching them" >&2
-  exit 1
-fi
+name=online-faults
+# shellcheck source=scripts/fault-lab.sh
+. "$here/fault-lab.sh"
+fault_lab_check
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/starduel-faults.XXXXXX") || exit 1
 host_pid=""
@@ -58,15 +50,7 @@ trap 'exit 1' INT TERM
 rounds=${ONLINE_FAULTS_ROUNDS:-1}
 port=7777
 # Cases: round trip (ms), jitter each way (ms), loss each way (%).
-if [ "$quick" -eq 1 ]; then
-  cases=("100 10 2" "150 20 5")
-else
-  cases=()
-  for rtt in 0 50 100 150; do
-    for loss in 0 2 5; do cases+=("$rtt $([ "$rtt" -eq 0 ] && echo 0 || echo 10) $loss"); done
-  done
-  cases+=("150 20 0")
-fi
+fault_lab_cases "$quick"
 
 # A runner's status, or 124 when it had to be stopped.
 play() {
@@ -88,7 +72,7 @@ run_case() {
     "$netlab" down
     return 1
   }
-  measured=$(sed -n 's|^rtt min/avg/max/mdev = [^/]*/\([^/]*\)/.*|\1|p' <<<"$up")
+  measured=$(fault_lab_ping "$up")
   python3 "$root/tests/online/make_scripts.py" "$seed" "$rounds" "$work/host.script" "$work/guest.script"
   play sda host --host "$port" --listen 198.18.0.1 &
   host_pid=$!
@@ -122,10 +106,4 @@ run_case() {
 }
 
 python3 "$root/tests/online/fault_row.py" --header
-failed=0 seed=1
-for c in "${cases[@]}"; do
-  # shellcheck disable=SC2086
-  run_case $c "$seed" || failed=1
-  seed=$((seed + 1))
-done
-exit "$failed"
+fault_lab_run

@@ -51,19 +51,11 @@ rtc=${PAGE_FAULTS_RTC:-0}
 seconds=${PAGE_FAULTS_SECONDS:-20}
 case $rtc in 0 | 1) ;; *) echo "page-faults: PAGE_FAULTS_RTC is 0 or 1" >&2; exit 2 ;; esac
 
-skip() { echo "page-faults: skipped: $*" >&2; exit 77; }
-[ "$(id -u)" -eq 0 ] || skip "needs root for the network namespaces"
-for tool in ip nft vde_switch wirefilter ping python3 node; do
-  command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
-done
-[ -x "$chromium" ] || skip "no Chromium at $chromium"
-probe=sdprobe$$
-ip netns add "$probe" 2>/dev/null || skip "cannot make network namespaces here"
-ip netns del "$probe"
-if ip netns list | grep -qE '^sd(a|b|net)( |$)'; then
-  echo "page-faults: the test hosts are up already (another run?); not touching them" >&2
-  exit 1
-fi
+name=page-faults
+# shellcheck source=scripts/fault-lab.sh
+. "$here/fault-lab.sh"
+fault_lab_check node
+[ -x "$chromium" ] || fault_lab_skip "no Chromium at $chromium"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/starduel-page-faults.XXXXXX") || exit 1
 pids=()
@@ -94,15 +86,7 @@ for ns in sda sdb; do
 done
 
 relay_port=7777 page_port=8070
-if [ "$quick" -eq 1 ]; then
-  cases=("100 10 2" "150 20 5")
-else
-  cases=()
-  for rtt in 0 50 100 150; do
-    for loss in 0 2 5; do cases+=("$rtt $([ "$rtt" -eq 0 ] && echo 0 || echo 10) $loss"); done
-  done
-  cases+=("150 20 0")
-fi
+fault_lab_cases "$quick"
 
 # Waits up to 10 s for a line matching the pattern in the file.
 await_line() {
@@ -142,7 +126,7 @@ run_case() {
     stop_case
     return 1
   }
-  measured=$(sed -n 's|^rtt min/avg/max/mdev = [^/]*/\([^/]*\)/.*|\1|p' <<<"$up")
+  measured=$(fault_lab_ping "$up")
   if start_servers; then
     timeout 300 node "$root/tests/web/faults.mjs" --relay "198.18.0.1:$relay_port" \
       --host-page "http://127.0.0.1:$page_port/" --guest-page "http://127.0.0.1:$page_port/" \
@@ -184,10 +168,4 @@ run_case() {
 header=(--header)
 [ "$rtc" -eq 0 ] || header+=(--via)
 python3 "$root/tests/online/fault_row.py" "${header[@]}"
-failed=0 seed=1
-for c in "${cases[@]}"; do
-  # shellcheck disable=SC2086
-  run_case $c "$seed" || failed=1
-  seed=$((seed + 1))
-done
-exit "$failed"
+fault_lab_run
