@@ -102,7 +102,8 @@ $(WEB_TEST_MODULES): tests/web/package.json tests/web/package-lock.json
 
 test-web: web $(WEB_TEST_MODULES)
 	cd tests/web && STARDUEL_WEB=$(abspath $(WEB)) STARDUEL_DATA=$(abspath $(BUILD))/data \
-	  STARDUEL_HEADLESS=$(abspath $(BUILD))/starduel-headless node --test page.test.mjs
+	  STARDUEL_HEADLESS=$(abspath $(BUILD))/starduel-headless STARDUEL_RELAY=$(abspath $(BUILD))/starduel-relay \
+	  node --test page.test.mjs online.test.mjs
 
 # The suite in the sanitizer build, without the checks of the sources and the
 # window, which the first build has run.
