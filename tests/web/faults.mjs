@@ -13,7 +13,7 @@
 // it over a pipe, so that works across namespaces). Writes into DIR, for
 // each side (host, guest): SIDE.status (the page's exit status, 124 when it
 // did not end), SIDE.replay (its replay text), SIDE.stats (its session
-// stats as one line of JSON) and SIDE.via; prints what went wrong on
+// stats as one line of JSON) and SIDE.via (relay or direct); prints what went wrong on
 // standard error. Exit status 0 when both pages ended, 1 when not, 2 usage.
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -182,8 +182,10 @@ async function leave(host) {
   await host.keyboard.press('Enter', { delay: 40 });
 }
 
-// What a side leaves behind, whether or not it ended.
-async function keep(page, side, out) {
+// What a side leaves behind, whether or not it ended. `via` is what carried
+// its datagrams at the end of the flying (a data channel may close as the
+// pages end).
+async function keep(page, side, out, via) {
   let result = { ended: null, replay: '', stats: null, via: null, message: null };
   try {
     result = await page.evaluate(() => ({
@@ -200,7 +202,7 @@ async function keep(page, side, out) {
   writeFileSync(join(out, `${side}.status`), `${result.ended ?? kStatusNotEnded}\n`);
   writeFileSync(join(out, `${side}.replay`), result.replay ?? '');
   writeFileSync(join(out, `${side}.stats`), result.stats ? JSON.stringify(result.stats) + '\n' : '');
-  writeFileSync(join(out, `${side}.via`), `${result.via ?? '-'}\n`);
+  writeFileSync(join(out, `${side}.via`), `${via ?? result.via ?? '-'}\n`);
   if (result.ended !== 0) console.error(`faults: ${side}: status ${result.ended}, ${result.message ?? 'no message'}`);
   return result.ended === 0;
 }
@@ -212,6 +214,7 @@ async function play(o, browsers) {
   const { room } = await until('the room', () => online(host), (s) => s?.state === 'waiting' && !!s.room);
   const guest = await openPage(browsers.guest, `${o['guest-page']}?room=${encodeURIComponent(room)}&${query}`, 'guest');
   const sides = [{ page: host, side: 'host' }, { page: guest, side: 'guest' }];
+  const vias = {};
   try {
     for (const { page, side } of sides) {
       await until(`${side} playing`, () => online(page), (s) => s?.state === 'playing');
@@ -220,6 +223,7 @@ async function play(o, browsers) {
     await host.keyboard.press('Enter', { delay: 60 }); // the quick match, the first item
     await enterNames(sides, rng);
     await fly(sides, rng, o.seconds * 1000);
+    for (const { page, side } of sides) vias[side] = (await online(page))?.via;
     await leave(host);
     await Promise.all(sides.map(({ page }) =>
       page.waitForFunction(() => starduel.ended !== null, null, { timeout: 30000 })));
@@ -227,7 +231,7 @@ async function play(o, browsers) {
     console.error(`faults: ${e.message}`);
   }
   const kept = [];
-  for (const { page, side } of sides) kept.push(await keep(page, side, o.out));
+  for (const { page, side } of sides) kept.push(await keep(page, side, o.out, vias[side]));
   for (const { page, side } of sides) {
     const s = await online(page).catch(() => null);
     if (s) console.error(`faults: ${side}: via ${s.via}, ${s.state}${s.message ? `: ${s.message}` : ''}`);
