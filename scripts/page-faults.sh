@@ -127,6 +127,16 @@ run_case() {
     return 1
   }
   measured=$(fault_lab_ping "$up")
+  # Chromium offers host candidates only from the interface of a default
+  # route; the test hosts have none. One onto the bridge, where nothing
+  # answers beyond the two hosts, gives it 198.18.0.1 and 198.18.0.2.
+  if [ "$rtc" -eq 1 ]; then
+    ip -n sda route add default dev a0 && ip -n sdb route add default dev b0 || {
+      echo "page-faults: no default route in the test hosts" >&2
+      stop_case
+      return 1
+    }
+  fi
   if start_servers; then
     timeout 300 node "$root/tests/web/faults.mjs" --relay "198.18.0.1:$relay_port" \
       --host-page "http://127.0.0.1:$page_port/" --guest-page "http://127.0.0.1:$page_port/" \
