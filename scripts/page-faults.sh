@@ -107,10 +107,17 @@ start_servers() {
     ip netns exec "$ns" node "$root/tests/web/serve.mjs" "$web" "$page_port" >"$work/serve-$ns.out" 2>&1 &
     pids+=($!)
   done
-  await_line "$work/relay.out" '^listening on' || { echo "page-faults: the relay did not start:" >&2; cat "$work/relay.out" >&2; return 1; }
+  await_line "$work/relay.out" '^listening on' || {
+    echo "page-faults: the relay did not start:" >&2
+    cat "$work/relay.out" >&2
+    return 1
+  }
   for ns in sda sdb; do
-    await_line "$work/serve-$ns.out" 'http://127.0.0.1' ||
-      { echo "page-faults: the page's server in $ns did not start:" >&2; cat "$work/serve-$ns.out" >&2; return 1; }
+    await_line "$work/serve-$ns.out" 'http://127.0.0.1' || {
+      echo "page-faults: the page's server in $ns did not start:" >&2
+      cat "$work/serve-$ns.out" >&2
+      return 1
+    }
   done
 }
 

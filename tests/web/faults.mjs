@@ -13,8 +13,8 @@
 // it over a pipe, so that works across namespaces). Writes into DIR, for
 // each side (host, guest): SIDE.status (the page's exit status, 124 when it
 // did not end), SIDE.replay (its replay text), SIDE.stats (its session
-// stats as one line of JSON) and SIDE.via (relay or direct); prints what went wrong on
-// standard error. Exit status 0 when both pages ended, 1 when not, 2 usage.
+// stats as one line of JSON) and SIDE.via (relay or direct); prints what
+// went wrong on standard error. Exit status 0 when both pages ended, 1 when not, 2 usage.
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
@@ -66,7 +66,10 @@ function random(seed) {
     t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
     return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
   };
-  return { int: (low, high) => low + Math.floor(next() * (high - low + 1)), pick: (list) => list[Math.floor(next() * list.length)] };
+  return {
+    int: (low, high) => low + Math.floor(next() * (high - low + 1)),
+    pick: (list) => list[Math.floor(next() * list.length)],
+  };
 }
 
 function randomName(rng) {
@@ -118,7 +121,7 @@ function stateLine(page) {
   return page.evaluate(() => {
     if (!window.starduel?.running) return null;
     const s = starduel.stateLine();
-    return { kbdInstalled: s.kbdInstalled, mode: s.mode, menuChoice: s.menuChoice, menuItems: s.menuItems };
+    return { kbdInstalled: s.kbdInstalled, mode: s.mode, menuItems: s.menuItems };
   });
 }
 
@@ -128,7 +131,9 @@ async function until(what, probe, predicate, ms = 30000) {
   for (;;) {
     const value = await probe();
     if (predicate(value)) return value;
-    if (Date.now() - start > ms) throw new Error(`${what}: not within ${ms} ms (last ${JSON.stringify(value)})`);
+    if (Date.now() - start > ms) {
+      throw new Error(`${what}: not within ${ms} ms (last ${JSON.stringify(value)})`);
+    }
     await new Promise((r) => setTimeout(r, 50));
   }
 }
@@ -148,7 +153,9 @@ async function enterNames(sides, rng) {
       await page.keyboard.type(randomName(rng), { delay: 30 });
       await page.keyboard.press('Enter', { delay: 40 });
     }
-    if (Date.now() - start > 30000) throw new Error(`the match did not begin on ${sides.length - inMatch.size} side(s)`);
+    if (Date.now() - start > 30000) {
+      throw new Error(`the match did not begin on ${sides.length - inMatch.size} side(s)`);
+    }
     await new Promise((r) => setTimeout(r, 500));
   }
 }
@@ -203,19 +210,28 @@ async function keep(page, side, out, via) {
   writeFileSync(join(out, `${side}.replay`), result.replay ?? '');
   writeFileSync(join(out, `${side}.stats`), result.stats ? JSON.stringify(result.stats) + '\n' : '');
   writeFileSync(join(out, `${side}.via`), `${via ?? result.via ?? '-'}\n`);
-  if (result.ended !== 0) console.error(`faults: ${side}: status ${result.ended}, ${result.message ?? 'no message'}`);
+  if (result.ended !== 0) {
+    console.error(`faults: ${side}: status ${result.ended}, ${result.message ?? 'no message'}`);
+  }
   return result.ended === 0;
 }
 
+// The two pages' run; what each page opened leaves behind is kept also when
+// a step fails.
 async function play(o, browsers) {
   const rng = random(o.seed);
   const query = `relay=${encodeURIComponent(o.relay)}${o.rtc === '0' ? '&rtc=0' : ''}`;
   const host = await openPage(browsers.host, `${o['host-page']}?online=host&${query}`, 'host');
-  const { room } = await until('the room', () => online(host), (s) => s?.state === 'waiting' && !!s.room);
-  const guest = await openPage(browsers.guest, `${o['guest-page']}?room=${encodeURIComponent(room)}&${query}`, 'guest');
-  const sides = [{ page: host, side: 'host' }, { page: guest, side: 'guest' }];
+  const sides = [{ page: host, side: 'host' }];
   const vias = {};
   try {
+    const made = await until('the room', () => online(host),
+      (s) => (s?.state === 'waiting' && !!s.room) || s?.state === 'ended');
+    if (made.state === 'ended') throw new Error(`the host page ended before its room was made: ${made.message}`);
+    const { room } = made;
+    const guestQuery = `?room=${encodeURIComponent(room)}&${query}`;
+    const guest = await openPage(browsers.guest, o['guest-page'] + guestQuery, 'guest');
+    sides.push({ page: guest, side: 'guest' });
     for (const { page, side } of sides) {
       await until(`${side} playing`, () => online(page), (s) => s?.state === 'playing');
     }
