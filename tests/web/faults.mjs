@@ -227,7 +227,9 @@ async function play(o, browsers) {
   try {
     const made = await until('the room', () => online(host),
       (s) => (s?.state === 'waiting' && !!s.room) || s?.state === 'ended');
-    if (made.state === 'ended') throw new Error(`the host page ended before its room was made: ${made.message}`);
+    if (made.state === 'ended') {
+      throw new Error(`the host page ended before its room was made: ${made.message}`);
+    }
     const { room } = made;
     const guestQuery = `?room=${encodeURIComponent(room)}&${query}`;
     const guest = await openPage(browsers.guest, o['guest-page'] + guestQuery, 'guest');
