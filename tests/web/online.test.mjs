@@ -121,9 +121,29 @@ async function pair(extra) {
   return { host, guest };
 }
 
+// Esc from the guest ends the match and the host chooses EXIT; or the guest
+// leaves the run with the page's button, and the host's ends with it.
+async function endWithExit(host, guest) {
+  await guest.keyboard.press('Escape', { delay: 60 });
+  const menu = await until(host, 'the title menu again', (s) => s.kbdInstalled === 0 &&
+    s.menuItems.length > 0 && s.mode === 19);
+  for (let i = 0; i < menu.menuItems.indexOf('EXIT'); i++) {
+    await host.keyboard.press('ArrowDown', { delay: 40 });
+    await host.waitForTimeout(100);
+  }
+  await host.keyboard.press('Enter', { delay: 40 });
+  return { message: '', matchEnd: 'left' };
+}
+
+async function endWithLeave(host, guest) {
+  await guest.click('#online-leave');
+  return { message: 'the other player left the online run', matchEnd: 'unfinished' };
+}
+
 for (const c of [
-  { name: 'over their own data channel', extra: '', via: 'direct' },
-  { name: 'through the relay alone (rtc=0)', extra: '&rtc=0', via: 'relay' },
+  { name: 'over their own data channel', extra: '', via: 'direct', end: endWithExit },
+  { name: 'through the relay alone (rtc=0), until one leaves', extra: '&rtc=0', via: 'relay',
+    end: endWithLeave },
 ]) {
   test(`two pages play a quick match ${c.name}, and keep the same replay`, kLimit, async () => {
     const { host, guest } = await pair(c.extra);
@@ -164,23 +184,16 @@ for (const c of [
     await keepScreenshot(guest, `online-${c.via}-match-guest`);
     assert.equal((await online(host)).via, c.via, 'what carries the datagrams');
     assert.equal((await online(guest)).via, c.via);
-    // The guest leaves the match with Esc; the host chooses EXIT.
-    await guest.keyboard.press('Escape', { delay: 60 });
-    const menu = await until(host, 'the title menu again', (s) => s.kbdInstalled === 0 &&
-      s.menuItems.length > 0 && s.mode === 19);
-    for (let i = 0; i < menu.menuItems.indexOf('EXIT'); i++) {
-      await host.keyboard.press('ArrowDown', { delay: 40 });
-      await host.waitForTimeout(100);
-    }
-    await host.keyboard.press('Enter', { delay: 40 });
+    const ending = await c.end(host, guest);
     for (const page of sides) {
       await page.waitForFunction(() => starduel.ended !== null, null, { timeout: 30000 });
       assert.equal(await page.evaluate(() => starduel.ended), 0);
       assert.equal((await online(page)).state, 'ended');
     }
+    assert.equal((await online(host)).message, ending.message);
     const [hostReplay, guestReplay] = await Promise.all(sides.map((p) => p.evaluate(() => starduel.replayText())));
     assert.equal(guestReplay, hostReplay, 'the two replays are the same');
-    assert.match(hostReplay, /\n# match \d+ "ACE" "BOB" left\n/);
+    assert.match(hostReplay, new RegExp(`\n# match \\d+ "ACE" "BOB" ${ending.matchEnd}\n`));
     const file = join(work, `${c.via}.replay`);
     writeFileSync(file, hostReplay);
     execFileSync(headless, ['--data', data, '--script', file], { cwd: work, stdio: 'pipe' });
