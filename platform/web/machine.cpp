@@ -85,8 +85,16 @@ void Yield() {
   WEB_LeaveForReplay();
 }
 
+// Online the program sleeps on the connection's wait, which a message
+// from the other side cuts short: a hidden page's timers fire as seldom as
+// once a second, its messages at once, so that the run goes on at the
+// other side's pace (every sleep here is taken again until its time).
 void Sleep(double ms) {
-  WEB_Sleep(ms);
+  if (WEB_IsOnline()) {
+    WEB_NetWait(ms);
+  } else {
+    WEB_Sleep(ms);
+  }
   machine.lastYield = WEB_Now();
   WEB_LeaveForReplay();
 }

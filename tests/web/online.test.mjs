@@ -180,6 +180,13 @@ for (const c of [
       s.players[0].y !== starts[1].players[0].y && s.players[1].y !== starts[1].players[1].y);
     assert.ok(moved.players[0].y > starts[1].players[0].y, 'the host flew the left ship down');
     assert.ok(moved.players[1].y < starts[1].players[1].y, 'the guest flew the right ship up');
+    // A hidden page goes on online: the other side's run needs its keys.
+    await guest.evaluate(() => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    const hiddenAt = (await guest.evaluate(() => starduel.stateLine())).frame;
+    await until(guest, 'frames while hidden', (s) => s.frame > hiddenAt + 20);
     await keepScreenshot(host, `online-${c.via}-match-host`);
     await keepScreenshot(guest, `online-${c.via}-match-guest`);
     assert.equal((await online(host)).via, c.via, 'what carries the datagrams');
