@@ -1,0 +1,357 @@
+// The browser page against the real window, online through the relay, all
+// on 127.0.0.1: the relay (STARDUEL_RELAY), the page served from
+// STARDUEL_WEB in a headless Chromium, and the window (STARDUEL_WINDOW) on
+// a virtual X server of its own, where xdotool's keys (real XTEST events)
+// reach it alone. The page presses its keys through playwright's keyboard.
+// The runner (STARDUEL_HEADLESS, STARDUEL_DATA) makes the reference frames
+// the window's screenshots are held to, and plays the replays again.
+// Skipped without Xvfb, xdotool, ImageMagick's import and convert, or a
+// window build.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFile, spawn } from 'node:child_process';
+import { accessSync, constants, cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { delimiter, dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
+import { chromium } from 'playwright-core';
+import { readRgbPng } from './png.mjs';
+import { startServer } from './serve.mjs';
+
+const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+const site = process.env.STARDUEL_WEB || join(repo, 'build-web');
+const headless = process.env.STARDUEL_HEADLESS || join(repo, 'build/starduel-headless');
+const data = process.env.STARDUEL_DATA || join(repo, 'build/data');
+const windowProgram = process.env.STARDUEL_WINDOW || join(repo, 'build/starduel');
+const relayProgram = process.env.STARDUEL_RELAY || join(repo, 'build/starduel-relay');
+const browserPath = process.env.CHROMIUM || '/usr/bin/chromium';
+const shots = process.env.STARDUEL_SCREENSHOTS || '';
+
+const kLimit = { timeout: 240000 }; // a test that hangs fails
+const kStep = 20000; // ms any one step may take
+const kTool = 10000; // ms one call of an X tool may take
+const run = promisify(execFile);
+
+// ---- what the test needs --------------------------------------------------------
+
+function onPath(tool) {
+  return (process.env.PATH || '').split(delimiter).some((folder) => {
+    try {
+      accessSync(join(folder, tool), constants.X_OK);
+      return true;
+    } catch {
+      return false;
+    }
+  });
+}
+
+// Why the tests cannot run here, or false.
+function missing() {
+  for (const tool of ['Xvfb', 'xdotool', 'import', 'convert']) {
+    if (!onPath(tool)) return `${tool} is not installed`;
+  }
+  if (!existsSync(windowProgram)) return `no window build at ${windowProgram} (SDL2 missing?)`;
+  if (!existsSync(relayProgram)) return `no relay at ${relayProgram}`;
+  return false;
+}
+const skip = missing();
+
+// ---- processes --------------------------------------------------------------------
+
+const started = []; // every process started, ended in after()
+let work;
+let xServer;
+let relay;
+let server;
+let browser;
+
+// A process with its output collected in out and err, and ended, a promise
+// of { code, signal }.
+function startProcess(program, args, options = {}) {
+  const child = spawn(program, args, { stdio: ['ignore', 'pipe', 'pipe'], ...options });
+  child.out = '';
+  child.err = '';
+  child.stdout?.on('data', (chunk) => { child.out += chunk; });
+  child.stderr?.on('data', (chunk) => { child.err += chunk; });
+  child.ended = new Promise((done) => {
+    child.on('error', (e) => done({ code: null, signal: null, error: e }));
+    child.on('exit', (code, signal) => done({ code, signal }));
+  });
+  started.push(child);
+  return child;
+}
+
+function running(child) {
+  return child.exitCode === null && child.signalCode === null;
+}
+
+// A promise bounded in time: fails with what did not happen.
+async function within(ms, what, promise) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what}: not within ${ms} ms`)), ms);
+  });
+  try {
+    return await Promise.race([promise, late]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+// Polls check (async, returning a value or a falsy one) every 100 ms until
+// it gives a value; fails after ms with the last reason it left in why.
+async function poll(what, check, ms = kStep) {
+  const start = Date.now();
+  const why = { text: '' };
+  for (;;) {
+    const value = await check(why);
+    if (value) return value;
+    if (Date.now() - start > ms) assert.fail(`${what}: not within ${ms} ms${why.text ? ` (${why.text})` : ''}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+async function endedWith(child, ms, what) {
+  const end = await within(ms, what, child.ended);
+  return { ...end, err: child.err };
+}
+
+// The relay on a free port of 127.0.0.1; its first line names the port.
+async function startRelay() {
+  const child = startProcess(relayProgram, ['--port', '0', '--listen', '127.0.0.1']);
+  const line = await poll('the relay\'s first line', async () => {
+    if (!running(child)) assert.fail(`the relay ended: ${child.err}`);
+    return /^listening on ws:\/\/127\.0\.0\.1:(\d+)\/relay\n/.exec(child.out);
+  });
+  return { child, address: `127.0.0.1:${line[1]}` };
+}
+
+// A virtual X server on a free display from 200 up (as the window tests take
+// one): Xvfb writes the number to descriptor 3 once it accepts clients, and
+// exits when the number is taken after all, and the next one is tried.
+async function startXvfb() {
+  for (let attempt = 0; attempt < 8; attempt++) {
+    const number = 200 + Math.floor(Math.random() * 800);
+    if (existsSync(`/tmp/.X${number}-lock`) || existsSync(`/tmp/.X11-unix/X${number}`)) continue;
+    const child = startProcess('Xvfb', [`:${number}`, '-displayfd', '3', '-screen', '0', '800x600x24',
+      '-br', '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
+    let told = '';
+    child.stdio[3].on('data', (chunk) => { told += chunk; });
+    const shown = await poll('Xvfb', async () => (/^\d+\n/.test(told) || !running(child)) && { told });
+    if (!running(child)) continue;
+    const env = { ...process.env, DISPLAY: `:${told.trim()}` };
+    delete env.WAYLAND_DISPLAY;
+    delete env.SDL_VIDEODRIVER;
+    const x = { child, env, display: env.DISPLAY, told: shown.told };
+    // The server answers clients before a window is started on it.
+    await poll(`Xvfb on ${x.display} answering`, async () =>
+      xdotool(x, ['getdisplaygeometry']).then(() => true, () => false));
+    return x;
+  }
+  throw new Error(`Xvfb did not start: ${started.filter((c) => c.spawnfile === 'Xvfb').map((c) => c.err).join('')}`);
+}
+
+function xdotool(x, args) {
+  return run('xdotool', args, { env: x.env, timeout: kTool });
+}
+
+// A fresh copy of the data folder under the work folder.
+function dataCopy(name) {
+  const dir = join(work, name);
+  rmSync(dir, { recursive: true, force: true });
+  cpSync(data, dir, { recursive: true });
+  return dir;
+}
+
+// The window in a fresh copy of the data, with an XDG_DATA_HOME of its own.
+function startWindow(name, args) {
+  const dir = dataCopy(name);
+  return startProcess(windowProgram, ['--data', dir, ...args],
+    { cwd: dir, env: { ...xServer.env, XDG_DATA_HOME: join(work, `${name}-xdg`) } });
+}
+
+// The window's id once its title matches the pattern; it is given the
+// keyboard focus, as a click into it would (there is no window manager).
+async function findWindow(child, pattern) {
+  const id = await poll('the window', async () => {
+    if (!running(child)) assert.fail(`the window ended: ${child.err}`);
+    const found = await xdotool(xServer, ['search', '--name', pattern]).catch(() => ({ stdout: '' }));
+    return found.stdout.split('\n').find((line) => line !== '');
+  });
+  return id;
+}
+
+async function focus(id) {
+  await xdotool(xServer, ['windowfocus', '--sync', id]);
+}
+
+async function windowTitle(id) {
+  return (await xdotool(xServer, ['getwindowname', id])).stdout.trimEnd();
+}
+
+// ---- pictures ---------------------------------------------------------------------
+
+// The window's screenshot as name.png in the work folder, and its 320 by
+// 200 sample (a pixel from inside each game pixel) as { width, height, rgb }.
+async function snapWindow(id, name) {
+  const file = join(work, `${name}.png`);
+  await run('import', ['-window', id, file], { env: xServer.env, timeout: kTool });
+  const sample = await run('convert', [file, '-sample', '320x200!', 'PNG24:-'],
+    { encoding: 'buffer', timeout: kTool, maxBuffer: 1 << 22 });
+  return readRgbPng(sample.stdout);
+}
+
+// The runner's frames of the title (1), the first name box (10) and the
+// second (40), with the names typed as the test types them.
+function referenceFrames() {
+  const dir = dataCopy('ref');
+  const script = join(work, 'ref.script');
+  writeFileSync(script, '2 tap Enter\n10 type \\b\\b\\b\\b\\b\\bace\n');
+  return run(headless, ['--data', dir, '--script', script, '--frames', '40', '--dump', join(work, 'ref'),
+    '--dump-frames', '1,10,40'], { cwd: work, timeout: kStep }).then(
+    () => assert.fail('the runner went past --frames 40'),
+    (e) => {
+      assert.equal(e.code, 3, `the runner's reference frames: ${e.stderr}`);
+      const frame = (n) => readRgbPng(join(work, 'ref', `${String(n).padStart(6, '0')}.png`));
+      return { title: frame(1), names1: frame(10), names2: frame(40) };
+    });
+}
+
+// Places are [x0, y0, x1, y1], both corners included.
+const kStrip = [0, 0, 319, 13]; // the online note over the top of the picture
+const kMenuItems = [92, 70, 212, 115]; // the highlight moves
+const kNameHeading = [42, 57, 181, 68];
+const kFirstShip = [120, 180, 135, 195]; // where Down and Right take it
+const kSecondShip = [145, 4, 160, 19]; // where Up and Left take it
+
+const inside = (x, y, [x0, y0, x1, y1]) => x >= x0 && x <= x1 && y >= y0 && y <= y1;
+
+// The pixels of a sample that differ from the reference's by more than a
+// tenth in a component, within the place (or all of it) but for those left out.
+function differing(sample, ref, within = [0, 0, 319, 199], leftOut = []) {
+  let count = 0;
+  for (let y = within[1]; y <= within[3]; y++) {
+    for (let x = within[0]; x <= within[2]; x++) {
+      if (leftOut.some((rect) => inside(x, y, rect))) continue;
+      const at = (y * 320 + x) * 3;
+      if ([0, 1, 2].some((k) => Math.abs(sample.rgb[at + k] - ref.rgb[at + k]) > 25)) count++;
+    }
+  }
+  return count;
+}
+
+// The pixels within the place brighter than a tenth.
+function lit(sample, [x0, y0, x1, y1]) {
+  let count = 0;
+  for (let y = y0; y <= y1; y++) {
+    for (let x = x0; x <= x1; x++) {
+      const at = (y * 320 + x) * 3;
+      const grey = 0.2126 * sample.rgb[at] + 0.7152 * sample.rgb[at + 1] + 0.0722 * sample.rgb[at + 2];
+      if (grey > 25.5) count++;
+    }
+  }
+  return count;
+}
+
+// Screenshots until one passes check (returning a reason it fails, or '').
+async function windowShows(id, name, what, check) {
+  await poll(`the window: ${what}`, async (why) => {
+    why.text = check(await snapWindow(id, name));
+    return why.text === '';
+  });
+}
+
+const titleShown = (refs) => (s) => {
+  const n = differing(s, refs.title, undefined, [kStrip, kMenuItems]);
+  return n <= 640 ? '' : `${n} pixels differ from the runner's title menu`; // the stars move
+};
+const nameBoxShown = (ref) => (s) => {
+  const n = differing(s, ref, kNameHeading);
+  return n <= 2 ? '' : `${n} pixels of the name box's heading differ from the runner's`;
+};
+const shipsAt = (first, second) => (s) => {
+  const counts = [lit(s, first), lit(s, second)];
+  return counts.every((n) => n >= 40) ? '' : `lit pixels where the ships should be: ${counts}`;
+};
+
+// Both sides' screenshots as SHOTS/page-window-NAME-page.png and -window.png.
+async function keepShots(name, page, id) {
+  if (!shots) return;
+  mkdirSync(shots, { recursive: true });
+  if (page) await page.screenshot({ path: join(shots, `page-window-${name}-page.png`) });
+  if (id) cpSync(join(work, `${name}.png`), join(shots, `page-window-${name}-window.png`));
+}
+
+// ---- the runner ---------------------------------------------------------------------
+
+// The replay plays in the runner from a fresh copy of the data with status 0.
+async function playsClean(text, name) {
+  const file = join(work, `${name}.replay`);
+  writeFileSync(file, text);
+  assert.match(text, /\n# end \d+\n$/, `${name}: the replay has its end line`);
+  await run(headless, ['--data', dataCopy(`${name}-data`), '--script', file], { cwd: work, timeout: 60000 })
+    .catch((e) => assert.fail(`${name}: the runner ended with ${e.code}: ${e.stderr}`));
+}
+
+// ---- set up and torn down -------------------------------------------------------------
+
+before(async () => {
+  if (skip) return;
+  work = mkdtempSync(join(tmpdir(), 'starduel-page-window-'));
+  xServer = await startXvfb();
+  relay = await startRelay();
+  server = await startServer(site);
+  // Root needs --no-sandbox. The page and the window meet on the relay; the
+  // page's host candidates as plain addresses should it try a data channel.
+  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--allow-loopback-in-peer-connection',
+    '--disable-features=WebRtcHideLocalIpsWithMdns'];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  browser = await chromium.launch({ executablePath: browserPath, args });
+});
+
+// Everything started goes, the X server last, also when a test failed.
+after(async () => {
+  await browser?.close().catch(() => {});
+  await server?.close();
+  for (const child of started.filter((c) => c !== xServer?.child).concat(xServer ? [xServer.child] : [])) {
+    if (running(child)) child.kill('SIGKILL');
+    await within(5000, 'a process to end', child.ended).catch(() => {});
+  }
+  if (work) rmSync(work, { recursive: true, force: true });
+});
+
+// ---- the tests --------------------------------------------------------------------------
+
+// The window makes a room and the runner joins it (its script has no keys:
+// the window's player drives the menus): the title names the room while
+// the window waits and the ship it flies once paired; EXIT, chosen with
+// xdotool's keys, ends both with 0 and the same replay.
+test('the window makes a room on the relay, the runner joins it, EXIT in the window ends both', { ...kLimit, skip }, async () => {
+  const refs = await referenceFrames();
+  const win = startWindow('maker', ['--make-room', '--relay', relay.address,
+    '--record', join(work, 'maker.replay')]);
+  const code = (await poll('the room\'s code', async () => {
+    if (!running(win)) assert.fail(`the window ended: ${win.err}`);
+    return /^starduel: room ([A-Z2-9]{6})$/m.exec(win.out);
+  }))[1];
+  const id = await findWindow(win, '^Starduel');
+  assert.equal(await windowTitle(id), `Starduel (room ${code}: waiting for the other player)`);
+  const script = join(work, 'joiner.script');
+  writeFileSync(script, '');
+  const joiner = startProcess(headless, ['--data', dataCopy('joiner'), '--join-room', code.toLowerCase(),
+    '--relay', relay.address, '--script', script, '--record', join(work, 'joiner.replay')], { cwd: work });
+  await poll('the window\'s title once paired', async () =>
+    (await windowTitle(id)) === 'Starduel (online, the left ship)');
+  await focus(id);
+  await windowShows(id, 'maker-title', 'the title menu', titleShown(refs));
+  const items = ['Down', 'Down', 'Down', 'Down', 'Down', 'Return'];
+  await xdotool(xServer, ['key', '--delay', '40', ...items]);
+  const ends = await Promise.all([endedWith(win, kStep, 'the window to end'),
+    endedWith(joiner, kStep, 'the runner to end')]);
+  assert.deepEqual(ends.map((e) => e.code), [0, 0], ends.map((e) => e.err).join('\n'));
+  const replay = readFileSync(join(work, 'maker.replay'), 'utf8');
+  assert.equal(readFileSync(join(work, 'joiner.replay'), 'utf8'), replay, 'the two replays');
+  await playsClean(replay, 'maker-played');
+});
