@@ -171,19 +171,22 @@ function startWindow(name, args) {
     { cwd: dir, env: { ...xServer.env, XDG_DATA_HOME: join(work, `${name}-xdg`) } });
 }
 
-// The window's id once its title matches the pattern; it is given the
-// keyboard focus, as a click into it would (there is no window manager).
-async function findWindow(child, pattern) {
-  const id = await poll('the window', async () => {
+// The id of the window whose title matches the pattern, once it is there
+// (shown on the screen, unless hidden is true).
+function findWindow(child, pattern, hidden = false) {
+  return poll('the window', async () => {
     if (!running(child)) assert.fail(`the window ended: ${child.err}`);
-    const found = await xdotool(xServer, ['search', '--name', pattern]).catch(() => ({ stdout: '' }));
+    const found = await xdotool(xServer, ['search', ...(hidden ? [] : ['--onlyvisible']), '--name', pattern])
+      .catch(() => ({ stdout: '' }));
     return found.stdout.split('\n').find((line) => line !== '');
   });
-  return id;
 }
 
-async function focus(id) {
-  await xdotool(xServer, ['windowfocus', '--sync', id]);
+// The window takes the keyboard focus, as a click into it would (there is
+// no window manager), once it is shown.
+function focus(id) {
+  return poll('the window\'s keyboard focus', () =>
+    xdotool(xServer, ['windowfocus', '--sync', id]).then(() => true, () => false));
 }
 
 async function windowTitle(id) {
@@ -207,7 +210,7 @@ async function snapWindow(id, name) {
 function referenceFrames() {
   const dir = dataCopy('ref');
   const script = join(work, 'ref.script');
-  writeFileSync(script, '2 tap Enter\n10 type \\b\\b\\b\\b\\b\\bace\n');
+  writeFileSync(script, '2 tap Enter\n10 type \\b\\b\\b\\b\\b\\bace\\n\n');
   return run(headless, ['--data', dir, '--script', script, '--frames', '40', '--dump', join(work, 'ref'),
     '--dump-frames', '1,10,40'], { cwd: work, timeout: kStep }).then(
     () => assert.fail('the runner went past --frames 40'),
@@ -336,7 +339,7 @@ test('the window makes a room on the relay, the runner joins it, EXIT in the win
     if (!running(win)) assert.fail(`the window ended: ${win.err}`);
     return /^starduel: room ([A-Z2-9]{6})$/m.exec(win.out);
   }))[1];
-  const id = await findWindow(win, '^Starduel');
+  const id = await findWindow(win, '^Starduel', true);
   assert.equal(await windowTitle(id), `Starduel (room ${code}: waiting for the other player)`);
   const script = join(work, 'joiner.script');
   writeFileSync(script, '');
@@ -354,4 +357,120 @@ test('the window makes a room on the relay, the runner joins it, EXIT in the win
   const replay = readFileSync(join(work, 'maker.replay'), 'utf8');
   assert.equal(readFileSync(join(work, 'joiner.replay'), 'utf8'), replay, 'the two replays');
   await playsClean(replay, 'maker-played');
+});
+
+// The page's state line now.
+function stateOf(page) {
+  return page.evaluate(() => starduel.stateLine());
+}
+
+// Polls the page's state lines until one passes the predicate.
+function pageShows(page, what, predicate, ms = kStep) {
+  return poll(`the page: ${what}`, async (why) => {
+    const state = await stateOf(page);
+    why.text = `last state frame ${state.frame}`;
+    return predicate(state) && state;
+  }, ms);
+}
+
+// Keys held on the window's X server, let go of in the same order.
+async function windowKeys(action, keys) {
+  await xdotool(xServer, [action, '--delay', '0', ...keys]);
+}
+
+// The page makes the room and drives the menus; the window joins it and
+// types its player's name in the second box; both fly and fire with keys of
+// both key sets; the window's player leaves the match with Esc and the page
+// chooses EXIT. Both end with 0, their replays are the same byte for byte
+// and play in the runner, and the match line names both players.
+test('the page makes a room, the window joins it, and they play a quick match', { ...kLimit, skip }, async () => {
+  const refs = await referenceFrames();
+  const page = await browser.newPage({ viewport: { width: 1000, height: 900 } });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(`${server.url}?online=host&relay=${relay.address}&record=1`);
+  await page.waitForFunction(() => window.starduel && (starduel.failed !== null ||
+    (starduel.online && starduel.online.room)), null, { timeout: kStep });
+  assert.equal(await page.evaluate(() => starduel.failed), null, 'the page loads');
+  const made = await page.evaluate(() => ({ ...starduel.online }));
+  assert.equal(made.state, 'waiting');
+  assert.match(made.room, /^[A-Z2-9]{6}$/);
+
+  const win = startWindow('joiner', ['--join-room', made.room, '--relay', relay.address,
+    '--record', join(work, 'window.replay')]);
+  const id = await findWindow(win, '^Starduel \\(online');
+  assert.equal(await windowTitle(id), 'Starduel (online, the right ship)');
+  await focus(id);
+  await page.waitForFunction(() => starduel.online.state === 'playing', null, { timeout: kStep });
+
+  // The title menu on both; the page's Enter opens the first name box on both.
+  await pageShows(page, 'the title menu', (s) => s.mode === 19 && s.menuItems.length > 0);
+  await windowShows(id, 'title', 'the title menu', titleShown(refs));
+  await keepShots('title', page, id);
+  await page.keyboard.press('Enter', { delay: 60 });
+  await windowShows(id, 'names1', 'the first name box', nameBoxShown(refs.names1));
+  for (let i = 0; i < 6; i++) await page.keyboard.press('Backspace', { delay: 40 });
+  await page.keyboard.type('ace', { delay: 60 });
+  await page.keyboard.press('Enter', { delay: 60 });
+
+  // The second box is the window's player's.
+  await windowShows(id, 'names2', 'the second name box', nameBoxShown(refs.names2));
+  await keepShots('names2', page, id);
+  await windowKeys('key', Array(5).fill('BackSpace'));
+  await xdotool(xServer, ['type', '--delay', '60', 'bob']);
+  await xdotool(xServer, ['key', 'Return']);
+  const start = await pageShows(page, 'the match', (s) => s.kbdInstalled === 1);
+  assert.deepEqual(start.players.map((p) => p.name), ['ACE', 'BOB']);
+
+  // The page's player flies the left ship down (an arrow) and right (D),
+  // the window's the right ship up (an arrow) and left (A); then both fire
+  // with right Ctrl and left Alt.
+  await page.keyboard.down('ArrowDown');
+  await page.keyboard.down('KeyD');
+  await windowKeys('keydown', ['Up', 'a']);
+  await new Promise((r) => setTimeout(r, 500));
+  await page.keyboard.down('ControlRight');
+  await page.keyboard.down('AltLeft');
+  await windowKeys('keydown', ['Control_R', 'Alt_L']);
+  const shot = [0, 0];
+  const flown = await pageShows(page, 'both ships flown and firing', (s) => {
+    s.players.forEach((p, i) => { shot[i] = Math.max(shot[i], p.shotsInFlight); });
+    const [first, second] = s.players;
+    return first.x === 120 && first.y === 180 && second.x === 145 && second.y === 4 &&
+      shot.every((n) => n > 0);
+  });
+  assert.equal(flown.matchResult, 255, 'no ship shot down');
+  await windowShows(id, 'match', 'both ships flown', shipsAt(kFirstShip, kSecondShip));
+  await keepShots('match', page, id);
+  for (const key of ['ArrowDown', 'KeyD', 'ControlRight', 'AltLeft']) await page.keyboard.up(key);
+  await windowKeys('keyup', ['Up', 'a', 'Control_R', 'Alt_L']);
+
+  // The window's player leaves the match: Esc held long enough for a frame.
+  await windowKeys('keydown', ['Escape']);
+  await new Promise((r) => setTimeout(r, 200));
+  await windowKeys('keyup', ['Escape']);
+  const menu = await pageShows(page, 'the title menu again', (s) =>
+    s.kbdInstalled === 0 && s.mode === 19 && s.menuItems.length > 0);
+  await windowShows(id, 'title-2', 'the title menu again', titleShown(refs));
+  for (let i = 0; i < menu.menuItems.indexOf('EXIT'); i++) {
+    await page.keyboard.press('ArrowDown', { delay: 40 });
+    await page.waitForTimeout(80);
+  }
+  await page.keyboard.press('Enter', { delay: 40 });
+
+  await page.waitForFunction(() => starduel.ended !== null, null, { timeout: kStep });
+  assert.equal(await page.evaluate(() => starduel.ended), 0, 'the page ends with 0');
+  const end = await endedWith(win, kStep, 'the window to end');
+  assert.equal(end.code, 0, `the window's status: ${end.err}`);
+  const online = await page.evaluate(() => ({ ...starduel.online }));
+  assert.equal(online.state, 'ended');
+  assert.equal(online.via, 'relay', 'the window has the relay only');
+  assert.ok(online.stats && online.stats.matchTicks > 0, `the session's stats: ${JSON.stringify(online.stats)}`);
+
+  const text = await page.evaluate(() => starduel.replayText());
+  assert.equal(readFileSync(join(work, 'window.replay'), 'utf8'), text, 'the two replays');
+  assert.match(text, /\n# match \d+ "ACE" "BOB" left\n/, 'the match line names both players');
+  await playsClean(text, 'page-played');
+  assert.deepEqual(errors, []);
+  await page.close();
 });
