@@ -305,13 +305,14 @@ before(async () => {
   xServer = await startXvfb();
   relay = await startRelay();
   server = await startServer(site);
-  // Root needs --no-sandbox. The page and the window meet on the relay; the
-  // page's host candidates as plain addresses should it try a data channel.
+  // The sandbox off (--no-sandbox) only for root, which needs it. The page
+  // and the window meet on the relay; the page's host candidates are plain
+  // addresses should it try a data channel.
   const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', '--allow-loopback-in-peer-connection',
     '--disable-features=WebRtcHideLocalIpsWithMdns'];
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
-  browser = await chromium.launch({ executablePath: browserPath, args });
+  browser = await chromium.launch({ executablePath: browserPath, args,
+    chromiumSandbox: process.getuid?.() !== 0 });
 });
 
 // Everything started goes, the X server last, also when a test failed.
@@ -343,6 +344,7 @@ test('the window makes a room on the relay, the runner joins it, EXIT in the win
   assert.equal(await windowTitle(id), `Starduel (room ${code}: waiting for the other player)`);
   const script = join(work, 'joiner.script');
   writeFileSync(script, '');
+  // The code as a player may type it, in lower case.
   const joiner = startProcess(headless, ['--data', dataCopy('joiner'), '--join-room', code.toLowerCase(),
     '--relay', relay.address, '--script', script, '--record', join(work, 'joiner.replay')], { cwd: work });
   await poll('the window\'s title once paired', async () =>
@@ -358,6 +360,18 @@ test('the window makes a room on the relay, the runner joins it, EXIT in the win
   assert.equal(readFileSync(join(work, 'joiner.replay'), 'utf8'), replay, 'the two replays');
   await playsClean(replay, 'maker-played');
 });
+
+// Waits until the function holds in the page; fails naming what it waited
+// for and how the page's online side stands.
+async function pageWaits(page, what, predicate) {
+  try {
+    await page.waitForFunction(predicate, null, { timeout: kStep });
+  } catch {
+    const now = await page.evaluate(() => JSON.stringify({ failed: window.starduel?.failed,
+      ended: window.starduel?.ended, online: window.starduel?.online })).catch((e) => e.message);
+    assert.fail(`the page: ${what}: not within ${kStep} ms (${now})`);
+  }
+}
 
 // The page's state line now.
 function stateOf(page) {
@@ -389,8 +403,8 @@ test('the page makes a room, the window joins it, and they play a quick match', 
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(`${server.url}?online=host&relay=${relay.address}&record=1`);
-  await page.waitForFunction(() => window.starduel && (starduel.failed !== null ||
-    (starduel.online && starduel.online.room)), null, { timeout: kStep });
+  await pageWaits(page, 'a room made', () => window.starduel && (starduel.failed !== null ||
+    (starduel.online && starduel.online.room)));
   assert.equal(await page.evaluate(() => starduel.failed), null, 'the page loads');
   const made = await page.evaluate(() => ({ ...starduel.online }));
   assert.equal(made.state, 'waiting');
@@ -401,7 +415,7 @@ test('the page makes a room, the window joins it, and they play a quick match', 
   const id = await findWindow(win, '^Starduel \\(online');
   assert.equal(await windowTitle(id), 'Starduel (online, the right ship)');
   await focus(id);
-  await page.waitForFunction(() => starduel.online.state === 'playing', null, { timeout: kStep });
+  await pageWaits(page, 'the window joined', () => starduel.online.state === 'playing');
 
   // The title menu on both; the page's Enter opens the first name box on both.
   await pageShows(page, 'the title menu', (s) => s.mode === 19 && s.menuItems.length > 0);
@@ -458,7 +472,7 @@ test('the page makes a room, the window joins it, and they play a quick match', 
   }
   await page.keyboard.press('Enter', { delay: 40 });
 
-  await page.waitForFunction(() => starduel.ended !== null, null, { timeout: kStep });
+  await pageWaits(page, 'the end of the program', () => starduel.ended !== null);
   assert.equal(await page.evaluate(() => starduel.ended), 0, 'the page ends with 0');
   const end = await endedWith(win, kStep, 'the window to end');
   assert.equal(end.code, 0, `the window's status: ${end.err}`);
