@@ -138,14 +138,14 @@ async function startXvfb() {
       '-br', '-nolisten', 'tcp'], { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
     let told = '';
     child.stdio[3].on('data', (chunk) => { told += chunk; });
-    const shown = await poll('Xvfb', async () => (/^\d+\n/.test(told) || !running(child)) && { told });
-    if (!running(child)) continue;
+    await poll('Xvfb', async () => /^\d+\n/.test(told) || !running(child));
+    if (!/^\d+\n/.test(told)) continue;
     const env = { ...process.env, DISPLAY: `:${told.trim()}` };
     delete env.WAYLAND_DISPLAY;
     delete env.SDL_VIDEODRIVER;
-    const x = { child, env, display: env.DISPLAY, told: shown.told };
+    const x = { child, env };
     // The server answers clients before a window is started on it.
-    await poll(`Xvfb on ${x.display} answering`, async () =>
+    await poll(`Xvfb on ${env.DISPLAY} answering`, async () =>
       xdotool(x, ['getdisplaygeometry']).then(() => true, () => false));
     return x;
   }
@@ -319,7 +319,8 @@ before(async () => {
 after(async () => {
   await browser?.close().catch(() => {});
   await server?.close();
-  for (const child of started.filter((c) => c !== xServer?.child).concat(xServer ? [xServer.child] : [])) {
+  const last = xServer?.child;
+  for (const child of [...started.filter((c) => c !== last), ...(last ? [last] : [])]) {
     if (running(child)) child.kill('SIGKILL');
     await within(5000, 'a process to end', child.ended).catch(() => {});
   }
