@@ -101,9 +101,9 @@ $(WEB_TEST_MODULES): tests/web/package.json tests/web/package-lock.json
 
 test-web: web $(WEB_TEST_MODULES)
 	cd tests/web && STARDUEL_WEB=$(abspath $(WEB)) STARDUEL_DATA=$(abspath $(BUILD))/data \
-	  STARDUEL_HEADLESS=$(abspath $(BUILD))/starduel-headless \
-	  STARDUEL_WINDOW=$(abspath $(BUILD))/starduel STARDUEL_RELAY=$(abspath $(BUILD))/starduel-relay \
-	  node --test --test-concurrency=1 page.test.mjs page_window.test.mjs
+	  STARDUEL_HEADLESS=$(abspath $(BUILD))/starduel-headless STARDUEL_RELAY=$(abspath $(BUILD))/starduel-relay \
+	  STARDUEL_WINDOW=$(abspath $(BUILD))/starduel \
+	  node --test --test-concurrency=1 page.test.mjs online.test.mjs page_window.test.mjs
 
 # The suite in the sanitizer build, without the checks of the sources and the
 # window, which the first build has run.

@@ -265,10 +265,10 @@ std::optional<NET_Welcome> AwaitWelcome(const std::string& host, std::uint64_t d
 }
 }  // namespace
 
-namespace {
 // The host's opening once the guest's link is open: its hello checked, then
 // the welcome and the round trip.
-bool HostOpening(std::uint64_t deadline, bool (*cancelled)(), NET_Peer* peer, std::string* error) {
+bool NET_HostOpening(std::uint64_t deadline, bool (*cancelled)(), NET_Peer* peer,
+                     std::string* error) {
   const auto hello = AwaitHello(deadline, cancelled, error);
   if (!hello) return Abandon();
   if (std::string reason = Difference(*hello); !reason.empty()) {
@@ -289,9 +289,8 @@ bool HostOpening(std::uint64_t deadline, bool (*cancelled)(), NET_Peer* peer, st
   return true;
 }
 
-// The guest's opening once its link to the host (`host` names it) is open.
-bool GuestOpening(const std::string& host, std::uint64_t deadline, bool (*cancelled)(),
-                  NET_Peer* peer, std::string* error) {
+bool NET_GuestOpening(const std::string& host, std::uint64_t deadline, bool (*cancelled)(),
+                      NET_Peer* peer, std::string* error) {
   const auto welcome = AwaitWelcome(host, deadline, cancelled, error);
   if (!welcome) return Abandon();
   const auto roundTrip = MeasureRoundTrip(
@@ -299,20 +298,6 @@ bool GuestOpening(const std::string& host, std::uint64_t deadline, bool (*cancel
   if (!roundTrip) return Abandon();
   *peer = {1, welcome->date, *roundTrip};
   return true;
-}
-}  // namespace
-
-bool NET_HostRun(const NET_Address& at, std::uint64_t deadline, bool (*cancelled)(), NET_Peer* peer,
-                 std::string* error) {
-  if (!NET_Listen(at, error)) return false;
-  if (!NET_AwaitPeer(deadline, cancelled, error)) return Abandon();
-  return HostOpening(deadline, cancelled, peer, error);
-}
-
-bool NET_JoinRun(const NET_Address& to, std::uint64_t deadline, bool (*cancelled)(), NET_Peer* peer,
-                 std::string* error) {
-  if (!NET_Connect(to, deadline, cancelled, error)) return false;
-  return GuestOpening(NET_AddressText(to), deadline, cancelled, peer, error);
 }
 
 bool NET_HostRoomRun(const NET_Address& relay, std::uint64_t deadline, bool (*cancelled)(),
@@ -322,11 +307,11 @@ bool NET_HostRoomRun(const NET_Address& relay, std::uint64_t deadline, bool (*ca
   if (!NET_MakeRoom(relay, deadline, cancelled, &code, error)) return false;
   roomMade(code);
   if (!NET_AwaitRoomPeer(deadline, cancelled, error)) return false;
-  return HostOpening(deadline, cancelled, peer, error);
+  return NET_HostOpening(deadline, cancelled, peer, error);
 }
 
 bool NET_JoinRoomRun(const NET_Address& relay, const std::string& code, std::uint64_t deadline,
                      bool (*cancelled)(), NET_Peer* peer, std::string* error) {
   if (!NET_JoinRoom(relay, code, deadline, cancelled, error)) return false;
-  return GuestOpening("the host in room " + code, deadline, cancelled, peer, error);
+  return NET_GuestOpening("the host in room " + code, deadline, cancelled, peer, error);
 }

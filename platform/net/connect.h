@@ -26,6 +26,16 @@ bool NET_HostRun(const NET_Address& at, std::uint64_t deadline, bool (*cancelled
 bool NET_JoinRun(const NET_Address& to, std::uint64_t deadline, bool (*cancelled)(), NET_Peer* peer,
                  std::string* error);
 
+// The opening itself, once the link to the other side is open (as the two
+// above, or a page's own link): the host checks the guest's hello and
+// welcomes or refuses it, the guest waits for the welcome (`host` names the
+// other side in its messages); both measure the round trip. On failure the
+// link is closed.
+bool NET_HostOpening(std::uint64_t deadline, bool (*cancelled)(), NET_Peer* peer,
+                     std::string* error);
+bool NET_GuestOpening(const std::string& host, std::uint64_t deadline, bool (*cancelled)(),
+                      NET_Peer* peer, std::string* error);
+
 // The same two sides through a relay (relay_link.h). The host makes a room,
 // hands its code to roomMade (to be shown to the player who will join) and
 // waits for the guest in it; the guest joins the room by its code. The

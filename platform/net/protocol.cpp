@@ -137,9 +137,10 @@ struct Reader {
   // Fails unless the count is within the limit.
   void Within(std::size_t count, std::size_t limit) { ok = ok && count <= limit; }
   // Fails when `count` items from `first` on would pass the last number of
-  // 32 bits: every tick and frame of a message has one.
+  // 32 bits: every tick and frame of a message has one. In 64 bits, as a
+  // size is 32 bits wide on some machines (the page's).
   void Numbered(std::uint32_t first, std::size_t count) {
-    ok = ok && count <= std::size_t{UINT32_MAX} - first + 1;
+    ok = ok && std::uint64_t{count} <= std::uint64_t{UINT32_MAX} - first + 1;
   }
 };
 

@@ -407,7 +407,7 @@ void RelayClose() {
   gRelay.reset();
 }
 
-constexpr NET_Link kRelayLink{RelaySend, RelayReceive, RelayClose};
+constexpr NET_Link kRelayLink{RelaySend, RelayReceive, RelayClose, nullptr};
 
 // The room is paired: from now on the datagrams go through the relay.
 bool Paired() {
@@ -427,22 +427,6 @@ bool Abandon() {
   return false;
 }
 }  // namespace
-
-bool NET_ParseRoomCode(std::string_view text, std::string* code, std::string* error) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  const bool valid = upper.size() == kNetRoomCodeSize &&
-                     upper.find_first_not_of(kNetRoomAlphabet) == std::string::npos;
-  if (!valid) {
-    *error = "'" + NET_Printable(std::string(text.substr(0, kNetMaxText))) +
-             "' is no room code: six letters and digits, as ABC234";
-    return false;
-  }
-  *code = upper;
-  return true;
-}
 
 bool NET_MakeRoom(const NET_Address& relay, std::uint64_t deadline, bool (*cancelled)(),
                   std::string* code, std::string* error) {

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <deque>
 #include <optional>
-#include <thread>
 
 #include "platform/emu/framed.h"
 #include "platform/emu/key_sources.h"
@@ -456,7 +455,7 @@ void KeepTogether() {
   if (session.advantage < 1) return;
   ++session.stats.syncWaits;
   session.advantage -= 1;
-  std::this_thread::sleep_for(std::chrono::nanoseconds(2 * tickNs));
+  NET_Sleep(2 * tickNs);
 }
 
 void Trim() {
@@ -550,8 +549,7 @@ bool NET_KeyWait() {
   if (tickNs != 0) {
     const std::uint64_t due = session.lastKeyWait + tickNs;
     const std::uint64_t now = NET_Now();
-    if (due > now && due - now <= tickNs)
-      std::this_thread::sleep_for(std::chrono::nanoseconds(due - now));
+    if (due > now && due - now <= tickNs) NET_Sleep(due - now);
     session.lastKeyWait = std::max(due, now);
   }
   return true;

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -31,8 +30,6 @@ constexpr enet_uint32 kPingIntervalMs = 250;
 constexpr std::uint64_t kCloseWaitNs = 300'000'000;
 // Waits are cut into slices this long to ask cancelled().
 constexpr std::uint64_t kSliceNs = 100'000'000;
-// The longest host name DNS allows.
-constexpr std::size_t kMaxHostName = 253;
 
 struct Connection {
   ENetHost* host = nullptr;
@@ -40,6 +37,8 @@ struct Connection {
   enet_uint32 connected = 0;  // ENet's time of the connect event
 };
 Connection gNet;
+
+void UseEnet();
 
 bool Initialized(std::string* error) {
   static const bool ok = [] {
@@ -75,6 +74,7 @@ bool Open(const ENetAddress* bind, std::string* error) {
     return false;
   }
   gNet.host->maximumPacketSize = kNetMaxDatagram;
+  UseEnet();
   return true;
 }
 
@@ -164,71 +164,6 @@ bool AwaitConnect(std::uint64_t deadline, bool (*cancelled)(), const ENetAddress
   }
 }
 }  // namespace
-
-bool NET_ParseAddress(std::string_view text, NET_Address* address, std::string* error,
-                      std::uint16_t defaultPort) {
-  const std::string quoted = "'" + std::string(text) + "'";
-  std::string_view host = text;
-  std::string_view port;
-  bool hasPort = false;
-  const bool bracketed = text.starts_with('[');
-  if (bracketed) {
-    const std::size_t close = text.find(']');
-    if (close == std::string_view::npos) {
-      *error = quoted + " has no closing ]";
-      return false;
-    }
-    host = text.substr(1, close - 1);
-    const std::string_view rest = text.substr(close + 1);
-    if (!rest.empty() && !rest.starts_with(':')) {
-      *error = quoted + ": only :PORT may follow the ]";
-      return false;
-    }
-    hasPort = !rest.empty();
-    if (hasPort) port = rest.substr(1);
-  } else if (const std::size_t colon = text.find(':'); colon != std::string_view::npos) {
-    if (text.find(':', colon + 1) != std::string_view::npos) {
-      *error = quoted + ": an IPv6 address goes in brackets, as [::1]:7520";
-      return false;
-    }
-    host = text.substr(0, colon);
-    port = text.substr(colon + 1);
-    hasPort = true;
-  }
-  const auto hostChar = [bracketed](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-           c == '-' || (bracketed && c == ':');
-  };
-  if (host.empty() || host.size() > kMaxHostName ||
-      !std::all_of(host.begin(), host.end(), hostChar)) {
-    *error = quoted + " is not a host name or address";
-    return false;
-  }
-  NET_Address a{std::string(host), defaultPort};
-  if (hasPort) {
-    unsigned value = 0;
-    const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
-    if (port.empty() || ec != std::errc() || end != port.data() + port.size() || value < 1 ||
-        value > 65535) {
-      *error = quoted + ": the port is a number from 1 to 65535";
-      return false;
-    }
-    a.port = static_cast<std::uint16_t>(value);
-  }
-  *address = a;
-  return true;
-}
-
-std::string NET_AddressText(const NET_Address& a) {
-  const bool v6 = a.host.find(':') != std::string::npos;
-  return (v6 ? "[" + a.host + "]" : a.host) + ":" + std::to_string(a.port);
-}
-
-std::uint64_t NET_Now() {
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                        std::chrono::steady_clock::now().time_since_epoch())
-                                        .count());
-}
 
 bool NET_Listen(const NET_Address& at, std::string* error) {
   ENetAddress bind;
@@ -328,16 +263,8 @@ void EnetClose() {
   gNet = {};
 }
 
-constexpr NET_Link kEnetLink{EnetSend, EnetReceive, EnetClose};
-const NET_Link* gLink = &kEnetLink;
+constexpr NET_Link kEnetLink{EnetSend, EnetReceive, EnetClose, nullptr};
+
+// An open socket takes the connection's procedures.
+void UseEnet() { NET_UseLink(&kEnetLink); }
 }  // namespace
-
-void NET_Send(const std::vector<std::uint8_t>& datagram) { gLink->send(datagram); }
-
-NET_Received NET_Receive(std::vector<std::uint8_t>* datagram, std::uint64_t deadline) {
-  return gLink->receive(datagram, deadline);
-}
-
-void NET_Close() { std::exchange(gLink, &kEnetLink)->close(); }
-
-void NET_UseLink(const NET_Link* link) { gLink = link != nullptr ? link : &kEnetLink; }

@@ -1,6 +1,8 @@
 // The one connection of an online run: UDP to one peer through a well-kept
-// library, unreliable datagrams only (every message repeats what the other
-// side has not acknowledged). One connection per process, on one thread.
+// library (transport.cpp), or a relay's WebSocket; unreliable datagrams
+// only (every message repeats what the other side has not acknowledged).
+// One connection per process, on one thread. The addresses, the clock and
+// the open link's procedures are link.cpp's, shared by every host.
 #pragma once
 
 #include <cstdint>
@@ -50,13 +52,19 @@ NET_Received NET_Receive(std::vector<std::uint8_t>* datagram, std::uint64_t dead
 // socket is closed. Safe to call when nothing is open.
 void NET_Close();
 
-// The procedures of the link an open connection goes through: ENet's own
-// unless another link (the relay's) was set as it opened.
+// The procedures of the link an open connection goes through: ENet's
+// socket, the relay's WebSocket (relay_link.h) or a page's. sleep is how
+// the program waits a while with the link open (none: the thread sleeps; a
+// page's program is suspended instead).
 struct NET_Link {
   void (*send)(const std::vector<std::uint8_t>& datagram);
   NET_Received (*receive)(std::vector<std::uint8_t>* datagram, std::uint64_t deadline);
   void (*close)();
+  void (*sleep)(std::uint64_t nanoseconds);
 };
-// NET_Send / NET_Receive / NET_Close go through the link until NET_Close,
-// which closes it and goes back to ENet's.
+// NET_Send / NET_Receive / NET_Close go through the link from when it opens
+// until NET_Close, which closes it. With no link open nothing is sent and
+// NET_Receive says Gone.
 void NET_UseLink(const NET_Link* link);
+// Waits the time, as the open link's program waits.
+void NET_Sleep(std::uint64_t nanoseconds);

@@ -104,6 +104,12 @@ void WaitWhileStill() {
 // stands still do not reach it.
 void FollowStill() {
   if (WEB_PlaybackRunning()) return;  // a playback keeps its own time
+  // An online run goes on whatever the page does, as the other side's does;
+  // only the keys are let go when the page loses the focus.
+  if (WEB_IsOnline()) {
+    if (machine.away) WEB_ReleaseHostKeys();
+    return;
+  }
   const bool paused = !machine.options.scripted && EMU_Display().mode == kModeGraphics &&
                       (machine.pauseKey || machine.away);
   if (paused != machine.paused) {
@@ -195,6 +201,35 @@ void FrameWritten(std::uint32_t frame) {
   WaitWhileStill();
 }
 
+// Online the session takes the frame's boundary, as in the window: the other
+// side's keys may send the run back to an earlier frame (this one is then
+// dropped), a frame played again is recorded but neither paced nor shown,
+// and both sides' keys go in instead of the page's own.
+void OnlineFrameWritten(std::uint32_t frame) {
+  if (!NET_FrameBegin(frame)) return;
+  const std::string line = EMU_StateLine(frame, EMU_Ticks(), EMU_Display().mode);
+  if (NET_Replaying()) {
+    EMU_ClockAdvance(machine.framed.step);
+  } else {
+    if (machine.options.record) WEB_RecordState(line.data(), line.size());
+    const std::uint64_t written = NanosecondsSinceStart();
+    const std::uint64_t due = HOST_PaceFrame(&machine.pace, written);
+    if (due > written) RealSleepUntil(due);
+    Changed();
+    EMU_FramedStep(frame, NanosecondsSinceStart());
+  }
+  RecordReplayFrame(frame, line);
+  NET_FrameEnd(frame, line);
+  WEB_OnlineTick();
+}
+
+bool OnlineWaitForKey() {
+  const bool stroke = NET_KeyWait();
+  machine.lastYield = WEB_Now();
+  WEB_OnlineTick();
+  return stroke;
+}
+
 // The page's timer wakes a key-stroke wait every few milliseconds; what the
 // page queued meanwhile goes in at once.
 bool WaitForKey() {
@@ -214,11 +249,13 @@ void RecordScripted(std::uint32_t frame) {
 
 // A run on the page's keys is recorded into the program's memory, for the
 // page to keep and offer after each match and at the end.
-void StartReplay(const WEB_Options& options) {
+// An online run's replay takes the host's date, so that both sides' are
+// the same.
+void StartReplay(const WEB_Options& options, const std::string& date) {
   replayText.clear();
   EMU_ReplayWriter writer;
   writer.text = &replayText;
-  EMU_RecordBegin(writer, HOST_SpeedWord(options.pace, options.rate), machine.framed.step);
+  EMU_RecordBegin(writer, HOST_SpeedWord(options.pace, options.rate), machine.framed.step, date);
 }
 
 EMU_Host HostOf(const WEB_Options& options) {
@@ -229,9 +266,23 @@ EMU_Host HostOf(const WEB_Options& options) {
                                               .hold = KeepPageAlive,
                                               .frameWritten = FrameWritten,
                                               .waitForKey = WaitForKey};
+  if (options.online.mode != WEB_OnlineMode::None) {
+    host.frameWritten = OnlineFrameWritten;
+    host.waitForKey = OnlineWaitForKey;
+    host.quitAsked = NET_QuitDelivered;
+  }
   host.displayChanged = DisplayChanged;
   host.console = WEB_Console;
   return host;
+}
+
+// An online run opens before the PC starts: through the relay to the other
+// side, whose welcome gives the replay's date.
+std::optional<NET_Peer> OpenOnline(const WEB_Options& options) {
+  if (options.online.mode == WEB_OnlineMode::None) return NET_Peer{};
+  NET_Peer peer;
+  if (!WEB_OnlineConnect(options.online, &peer)) return std::nullopt;
+  return peer;
 }
 }  // namespace
 
@@ -250,13 +301,16 @@ EMU_RunEnd WEB_RunProgram(const WEB_Options& options) {
   machine.options.script.afterStep = [](std::uint32_t) { PILOT_Frame(); };
   machine.pace.mode = options.pace;
   machine.pace.rate = options.rate;
+  const std::optional<NET_Peer> peer = OpenOnline(options);
+  if (!peer) return EMU_RunEnd{.status = kExitOnline, .ending = EMU_Ending::Stopped, .message = {}};
   EMU_PowerOn(HostOf(options), options.memory);
   if (!options.scripted) {
     machine.framed.step = HOST_PaceStep(options.pace, options.rate);
     machine.framed.stepped = EMU_RecordStep;
     EMU_FramedStart(&machine.framed);
-    StartReplay(options);
+    StartReplay(options, peer->date);
   }
+  if (WEB_IsOnline()) NET_SessionStart(WEB_OnlineSession(options.online, *peer));
   PILOT_Start(options.pilots);
   WEB_ResetPads();
   machine.start = WEB_Now();
@@ -265,6 +319,7 @@ EMU_RunEnd WEB_RunProgram(const WEB_Options& options) {
   machine.away = away;
   FollowStill();
   EMU_RunEnd end = EMU_RunProgram();
+  if (WEB_IsOnline()) WEB_OnlineEnded(end);
   if (EMU_Recording()) {
     EMU_RecordEnd(EMU_FramesWritten());
     WEB_ReplayReady(kReplayEnded);
@@ -302,6 +357,7 @@ const std::uint8_t* WEB_TakePicture() {
       HOST_DrawPauseMark(argbPicture.data(), kScreenWidth, kScreenWidth, kScreenHeight);
     }
     WEB_DrawPlaybackMark(argbPicture.data());
+    WEB_DrawOnlineNote(argbPicture.data());
     for (std::size_t i = 0; i < kScreenBytes; ++i) {
       const std::uint32_t c = argbPicture[i];
       picture[i * 4] = static_cast<std::uint8_t>(c >> 16);
@@ -314,7 +370,10 @@ const std::uint8_t* WEB_TakePicture() {
   return picture.data();
 }
 
-std::uint32_t WEB_PictureSerial() { return machine.serial; }
+std::uint32_t WEB_PictureSerial() {
+  WEB_FollowOnlineNote();
+  return machine.serial;
+}
 const char* WEB_ReplayText() { return replayText.c_str(); }
 std::uint32_t WEB_ReplayLength() { return static_cast<std::uint32_t>(replayText.size()); }
 std::uint32_t WEB_FramesPresented() { return EMU_FramesWritten(); }

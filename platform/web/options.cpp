@@ -1,7 +1,10 @@
 // The page's options, from the query of its address: speed=display|unlimited|N
 // as the window's --speed, the computer pilots (computer, level, seed) as the
 // window's --computer, --level and --pilot-seed, and for tests the runner's
-// key script with its frames and frame time, and its emulated free memory.
+// key script with its frames and frame time, and its emulated free memory;
+// online play through a relay (online=host makes a room, room=CODE joins
+// one; relay=HOST[:PORT], delay=N as the window's --delay, rtc=0 to stay on
+// the relay).
 // Every other option is left alone: links shared through other sites carry
 // their own (a click id, a campaign's name), and those must not keep the
 // game from starting.
@@ -44,8 +47,42 @@ bool ParseCount(std::string_view text, std::uint32_t* value) {
   return error == std::errc() && end == text.data() + text.size() && !text.empty();
 }
 
-constexpr std::array<std::string_view, 9> kOwnOptions = {
-    "speed", "frames", "frame-us", "memory", "script", "computer", "level", "seed", "record"};
+constexpr std::array<std::string_view, 14> kOwnOptions = {
+    "speed", "frames", "frame-us", "memory", "script", "computer", "level",
+    "seed",  "record", "online",   "room",   "relay",  "delay",    "rtc"};
+
+// The longest match input delay, in frames, as the window's --delay.
+constexpr std::uint32_t kMostDelay = 30;
+
+// The online options; the room's code and the relay's address as the
+// window takes them.
+bool ApplyOnline(std::string_view name, const std::string& value, WEB_Online* online,
+                 std::string* error) {
+  if (name == "online") {
+    if (value != "host") return false;
+    online->mode = WEB_OnlineMode::Host;
+    return true;
+  }
+  if (name == "room") {
+    if (!NET_ParseRoomCode(value, &online->room, error)) return false;
+    online->mode = WEB_OnlineMode::Join;
+    return true;
+  }
+  if (name == "relay") return NET_ParseAddress(value, &online->relay, error, kNetRelayPort);
+  if (name == "delay") {
+    std::uint32_t delay = 0;
+    if (!ParseCount(value, &delay) || delay < 1 || delay > kMostDelay) return false;
+    online->delay = delay;
+    return true;
+  }
+  if (value != "0" && value != "1") return false;  // rtc
+  online->direct = value == "1";
+  return true;
+}
+
+bool IsOnline(std::string_view name) {
+  return name == "online" || name == "room" || name == "relay" || name == "delay" || name == "rtc";
+}
 
 bool IsOwn(std::string_view name) {
   return std::find(kOwnOptions.begin(), kOwnOptions.end(), name) != kOwnOptions.end();
@@ -53,7 +90,10 @@ bool IsOwn(std::string_view name) {
 
 bool Apply(std::string_view name, const std::string& value, WEB_Options* options,
            std::string* error) {
-  if (name == "speed") {
+  if (IsOnline(name)) {
+    if (ApplyOnline(name, value, &options->online, error)) return true;
+    if (!error->empty()) return false;
+  } else if (name == "speed") {
     if (HOST_ParseSpeed(value, &options->pace, &options->rate)) return true;
   } else if (name == "frames") {
     if (ParseCount(value, &options->script.frames)) return true;
@@ -82,6 +122,25 @@ bool Apply(std::string_view name, const std::string& value, WEB_Options* options
   *error = "bad value '" + value + "' for " + std::string(name);
   return false;
 }
+// An online run's keys are its players' and its pace the display's: a key
+// script, the computer pilots or another speed are refused with it, as the
+// window refuses them. It needs a relay (the page gives its own host).
+std::optional<WEB_Options> Checked(WEB_Options options, std::string* error) {
+  const WEB_Online& online = options.online;
+  if (online.mode == WEB_OnlineMode::None) return options;
+  if (online.relay.host.empty()) {
+    *error = "online play needs relay=HOST[:PORT]";
+  } else if (options.scripted) {
+    *error = "online play takes the players' keys, not a script";
+  } else if (options.pilots.flies[0] || options.pilots.flies[1]) {
+    *error = "online play is for two players, not the computer";
+  } else if (options.pace != HOST_PaceMode::Display) {
+    *error = "online play runs at the display's pace";
+  } else {
+    return options;
+  }
+  return std::nullopt;
+}
 }  // namespace
 
 std::optional<WEB_Options> WEB_ParseOptions(std::string_view query, std::string* error) {
@@ -104,5 +163,5 @@ std::optional<WEB_Options> WEB_ParseOptions(std::string_view query, std::string*
     }
     if (!Apply(name, *value, &options, error)) return std::nullopt;
   }
-  return options;
+  return Checked(std::move(options), error);
 }

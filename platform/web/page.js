@@ -22,6 +22,7 @@
   const levelChoice = document.getElementById('level');
   const pilotsNote = document.getElementById('pilots');
   const humansButton = document.getElementById('humans');
+  const onlineState = document.getElementById('online-state');
 
   // How the picture is drawn (draw= in the page's address):
   // - css, the default: the 320 by 200 picture is the canvas itself, and
@@ -76,6 +77,13 @@
     pilots: null, // the computer pilots of the run, as the program read them
     // The picture as the page last drew it, before scaling.
     shown() { return Array.from(shownContext.getImageData(0, 0, kWidth, kHeight).data); },
+    // The run's replay as recorded so far; the whole run once it has ended.
+    replayText() { return Module.UTF8ToString(Module._WEB_ReplayText()); },
+    // An online run: its state ('connecting', 'waiting', 'playing', 'ended'),
+    // the room's code and the link that joins it, what carries the datagrams
+    // ('relay', or 'direct' over the pages' own data channel), and once it
+    // has ended how, and the session's figures.
+    online: null,
   };
   window.starduel = starduel;
 
@@ -509,8 +517,10 @@
     if (!document.hidden && Module.wakeEarly) Module.wakeEarly();
   });
   // Ctrl+W during a match asks before the tab closes.
+  // A page closed during a match, or at any time of an online run, asks first:
+  // the other player's run ends with it.
   window.addEventListener('beforeunload', (e) => {
-    if (state.running && !playback.on && Module._WEB_InMatch()) {
+    if (state.running && (onlineRun || (!playback.on && Module._WEB_InMatch()))) {
       e.preventDefault();
       e.returnValue = '';
     }
@@ -542,21 +552,120 @@
   });
   // The keys after a choice are the game's again, not the list's.
   levelChoice.addEventListener('change', () => levelChoice.blur());
-  // After a bad option of the address the page starts again without them;
-  // else it loads afresh as it was.
+  // After a bad option of the address the page starts again without them,
+  // and after an online run (its room is gone) without the room; else it
+  // loads afresh as it was.
   again.addEventListener('click', () => {
-    if (state.ended === 2) location.assign(location.pathname);
+    if (state.ended === 2 || onlineRun) location.assign(location.pathname);
     else location.reload();
+  });
+
+  // ---- online play -----------------------------------------------------------
+  // online=host makes a room on the relay, room=CODE joins one (the link the
+  // room's maker gives); relay=HOST[:PORT] names the relay, by default the
+  // page's own host at the relay's port.
+
+  const kRelayPort = 7521;
+  const kOnlineWords = {
+    connecting: 'Connecting to the relay…',
+    waiting: 'Waiting for the other player to open the link…',
+  };
+  const onlineParams = new URLSearchParams(location.search);
+  const onlineRun = onlineParams.get('online') === 'host' || onlineParams.has('room');
+
+  // The address of an online run names its relay, so that the link given
+  // on names it too.
+  function withRelay(search) {
+    const params = new URLSearchParams(search);
+    if (!(params.get('online') === 'host' || params.has('room')) || params.has('relay')) {
+      return search;
+    }
+    params.set('relay', location.hostname + ':' + kRelayPort);
+    const query = '?' + params.toString();
+    history.replaceState(null, '', location.pathname + query + location.hash);
+    return query;
+  }
+
+  // The link that joins the room: this page with the room, the relay and
+  // the data channel's choice of this run.
+  function joinLink(room) {
+    const params = new URLSearchParams(location.search);
+    const link = new URLSearchParams();
+    link.set('room', room);
+    link.set('relay', params.get('relay'));
+    if (params.get('rtc') === '0') link.set('rtc', '0');
+    return location.origin + location.pathname + '?' + link.toString();
+  }
+
+  function onOnline(update) {
+    const online = starduel.online || { state: null, room: null, link: null, via: 'relay',
+      stats: null, message: null };
+    Object.assign(online, update);
+    if (update.room) online.link = joinLink(update.room);
+    starduel.online = online;
+    document.getElementById('online-room').hidden = online.state !== 'waiting';
+    document.getElementById('online-code').textContent = online.room || '';
+    const link = document.getElementById('online-link');
+    link.textContent = online.link || '';
+    link.href = online.link || '#';
+    document.getElementById('online-leave').hidden = online.state === 'ended';
+    showOnlineState(online);
+  }
+
+  function showOnlineState(online) {
+    let words = kOnlineWords[online.state] || '';
+    if (online.state === 'playing') {
+      words = `Online, flying the ${online.side === 0 ? 'left' : 'right'} ship; round trip ` +
+        `${(online.roundTripUs / 1000).toFixed(1)} ms, ` +
+        (online.via === 'direct' ? 'directly between the two browsers.' : 'through the relay.');
+    } else if (online.state === 'ended') {
+      words = online.message ? 'The online run ended: ' + online.message + '.'
+        : 'The online run has ended.';
+    }
+    onlineState.textContent = words;
+  }
+
+  function onOnlineVia(via) {
+    if (!starduel.online) return;
+    starduel.online.via = via;
+    showOnlineState(starduel.online);
+  }
+
+  if (onlineRun) {
+    document.getElementById('online-play').hidden = true;
+    document.getElementById('opponent').hidden = true;
+    document.getElementById('replay-open').hidden = true;
+    pauseButton.hidden = true;
+  }
+  document.getElementById('online-play').addEventListener('click', (e) => {
+    e.currentTarget.blur();
+    const params = new URLSearchParams(location.search);
+    for (const name of ['computer', 'level', 'seed', 'room', 'script', 'speed']) params.delete(name);
+    params.set('online', 'host');
+    location.assign(location.pathname + '?' + params.toString());
+  });
+  document.getElementById('online-leave').addEventListener('click', (e) => {
+    e.currentTarget.blur();
+    if (state.running) Module._WEB_OnlineLeave();
+    else location.assign(location.pathname);
+  });
+  document.getElementById('online-copy').addEventListener('click', (e) => {
+    e.currentTarget.blur();
+    if (starduel.online && starduel.online.link && navigator.clipboard) {
+      navigator.clipboard.writeText(starduel.online.link).catch(() => {});
+    }
   });
 
   // The program reads its own options of the query and passes over the
   // others (the page's draw=, a link's tracking tags).
   window.Module = {
-    arguments: [withPilotSeed(location.search).replace(/^\?/, '')],
+    arguments: [withRelay(withPilotSeed(location.search)).replace(/^\?/, '')],
     onConsole: appendConsole,
     onPilots: showPilots,
     onStateLine: (line) => starduel.stateLines.push(line),
     onReplay: offerReplay,
+    onOnline,
+    onOnlineVia,
     onEnded,
     print: (text) => appendConsole(text + '\n'),
     printErr: (text) => console.warn(text),

@@ -321,6 +321,10 @@ void WEB_DrawPlaybackMark(std::uint32_t* argb) {
 
 extern "C" {
 int WEB_OpenReplay(const char* text, std::size_t length) {
+  if (WEB_IsOnline()) {
+    refusal = "a replay plays once the online run has ended";
+    return 0;
+  }
   std::string error;
   std::optional<EMU_Replay> replay =
       ReadReplay(text != nullptr ? std::string_view(text, length) : std::string_view{}, &error);

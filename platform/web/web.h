@@ -19,6 +19,10 @@
 #include "platform/emu/memory.h"
 #include "platform/emu/scripted.h"
 #include "platform/host/pace.h"
+#include "platform/net/connect.h"
+#include "platform/net/relay_link.h"
+#include "platform/net/session.h"
+#include "platform/net/transport.h"
 
 // A program that never waits is suspended this often, so that the page
 // stays responsive; a message wakes it again within microseconds.
@@ -51,6 +55,33 @@ void WEB_Ended(int status);
 // The computer pilots of the run, once its options are read, for the page to
 // show: JSON, {"flies":[false,true],"level":[2,3],"seed":"123"}.
 void WEB_Pilots(const char* json, std::size_t length);
+// The online run's state for the page to show: JSON, {"state":"waiting",
+// "room":"ABC234"}, {"state":"playing","side":0,"roundTripUs":800,...},
+// {"state":"ended","message":"...","stats":{...}}.
+void WEB_OnlineState(const char* json, std::size_t length);
+
+// The relay's connection (online.js): a WebSocket to the relay, and once
+// the room is paired between two pages a data channel of their own.
+// Opens it to ws(s)://HOST:PORT/relay, making a room (join 0) or joining the
+// room (join 1, code); direct 1: try the data channel.
+void WEB_NetOpen(const char* host, int port, int join, const char* code, int direct);
+// 0 opening, 1 the room made (its code in WEB_NetText), 2 paired, 3 closed
+// (the other side left, or the relay closed the connection), 4 failed (the
+// reason in WEB_NetText).
+int WEB_NetStatus();
+// Copies the room's code or the failure's reason (at most size - 1 bytes
+// and a 0); returns its length.
+int WEB_NetText(char* out, int size);
+// Sends a datagram (through the data channel once it is open).
+void WEB_NetSend(const std::uint8_t* bytes, int length);
+// The next datagram that came, at most size bytes (longer ones are
+// dropped): its length, or -1 when none waits.
+int WEB_NetTake(std::uint8_t* out, int size);
+// Suspends the program for up to ms milliseconds, or until something comes.
+void WEB_NetWait(double ms);
+// 1 while the data channel carries the datagrams.
+int WEB_NetDirect();
+void WEB_NetClose();
 }
 
 constexpr int kReplayMatch = 0;
@@ -58,6 +89,19 @@ constexpr int kReplayEnded = 1;
 constexpr int kReplayFull = 2;
 
 // ---- options from the page's address ------------------------------------------
+// Online play through a relay: the page that makes the room flies the first
+// pilot and drives the menus; the one that joins flies the second.
+enum class WEB_OnlineMode : std::uint8_t { None, Host, Join };
+struct WEB_Online {
+  WEB_OnlineMode mode = WEB_OnlineMode::None;
+  std::string room;   // the room to join
+  NET_Address relay;  // the relay (the page's script gives its own host)
+  std::optional<std::uint32_t> delay;
+  // Two pages try a data channel of their own once the relay has paired
+  // them (rtc=0: they stay on the relay).
+  bool direct = true;
+};
+
 struct WEB_Options {
   HOST_PaceMode pace = HOST_PaceMode::Display;
   std::uint32_t rate = 0;  // frames a second, for HOST_PaceMode::Rate
@@ -72,12 +116,14 @@ struct WEB_Options {
   // "record=1": a run on the page's keys hands the page its state lines,
   // for tests (every such run records its replay).
   bool record = false;
+  WEB_Online online;
 };
 // Parses the query of the page's address ("speed=unlimited",
 // "computer=2&level=3&seed=N", "script=<key script>&frames=N&frame-us=N",
-// "memory=BYTES", "record=1", with %-escapes and + for a blank); every other option is
-// ignored, whatever its value. On a bad value of one of these returns
-// nothing and sets error to a message naming it.
+// "memory=BYTES", "record=1", "online=host" or "room=CODE" with
+// "relay=HOST[:PORT]", "delay=N" and "rtc=0|1", with %-escapes and + for a blank); every other
+// option is ignored, whatever its value. On a bad value of one of these returns nothing and sets
+// error to a message naming it.
 std::optional<WEB_Options> WEB_ParseOptions(std::string_view query, std::string* error);
 
 // ---- the machine (machine.cpp) ---------------------------------------------------
@@ -97,6 +143,25 @@ void WEB_PictureChanged();
 // No controller in a slot (a fresh machine).
 void WEB_ResetPads();
 
+// ---- online play (online.cpp, relay.cpp) -------------------------------------------
+// Connects to the other page or window through the relay and opens the run
+// (connect.h); false, the reason said on the page, when it cannot start.
+bool WEB_OnlineConnect(const WEB_Online& online, NET_Peer* peer);
+// The session's options for the opened run, which outlive it.
+const NET_SessionOptions* WEB_OnlineSession(const WEB_Online& online, const NET_Peer& peer);
+bool WEB_IsOnline();
+// After each tick: the other player's leave said over the picture.
+void WEB_OnlineTick();
+// How the run ended, on the page, and the connection closed.
+void WEB_OnlineEnded(const EMU_RunEnd& end);
+// The online note over the page's xRGB copy of the picture, while due; a
+// new note, or its end, changes the picture.
+void WEB_DrawOnlineNote(std::uint32_t* argb);
+void WEB_FollowOnlineNote();
+// The relay's link over the page's WebSocket (relay.cpp): whether two pages
+// try a data channel of their own once paired.
+void WEB_RelayTryDirect(bool direct);
+
 // ---- the playback of a replay (playback.cpp) ------------------------------------
 // A replay the page handed over waits to play.
 bool WEB_ReplayWaiting();
@@ -110,6 +175,10 @@ void WEB_PlayReplays(std::uint32_t memory);
 bool WEB_PlaybackRunning();
 // The playback's mark over the page's xRGB copy of the picture, while due.
 void WEB_DrawPlaybackMark(std::uint32_t* argb);
+
+// The page's online side, for its script (online.cpp): the player leaves
+// the run at the next tick, on both sides.
+extern "C" void WEB_OnlineLeave();
 
 // Lets go of every key the page's keyboard holds (main.cpp).
 extern "C" void WEB_ReleaseHostKeys();
