@@ -225,8 +225,11 @@ function referenceFrames() {
 const kStrip = [0, 0, 319, 13]; // the online note over the top of the picture
 const kMenuItems = [92, 70, 212, 115]; // the highlight moves
 const kNameHeading = [42, 57, 181, 68];
-const kFirstShip = [120, 180, 135, 195]; // where Down and Right take it
-const kSecondShip = [145, 4, 160, 19]; // where Up and Left take it
+// Where the keys take the ships: the first, down and right, into its corner
+// at (120, 180); the second, up and left, to (145, 4), of which only the
+// rows below the note (up for its first four seconds) count.
+const kShipsFlown = [{ name: 'first ship', rect: [120, 180, 135, 195], least: 40 },
+  { name: 'second ship', rect: [145, 14, 160, 19], least: 30 }];
 
 const inside = (x, y, [x0, y0, x1, y1]) => x >= x0 && x <= x1 && y >= y0 && y <= y1;
 
@@ -273,9 +276,10 @@ const nameBoxShown = (ref) => (s) => {
   const n = differing(s, ref, kNameHeading);
   return n <= 2 ? '' : `${n} pixels of the name box's heading differ from the runner's`;
 };
-const shipsAt = (first, second) => (s) => {
-  const counts = [lit(s, first), lit(s, second)];
-  return counts.every((n) => n >= 40) ? '' : `lit pixels where the ships should be: ${counts}`;
+const shipsFlown = (s) => {
+  const counts = kShipsFlown.map((ship) => lit(s, ship.rect));
+  return kShipsFlown.every((ship, i) => counts[i] >= ship.least) ? ''
+    : `lit pixels where the ships should be: ${kShipsFlown.map((ship, i) => `${ship.name} ${counts[i]}`)}`;
 };
 
 // Both sides' screenshots as SHOTS/page-window-NAME-page.png and -window.png.
@@ -447,15 +451,20 @@ test('the page makes a room, the window joins it, and they play a quick match', 
   await page.keyboard.down('ControlRight');
   await page.keyboard.down('AltLeft');
   await windowKeys('keydown', ['Control_R', 'Alt_L']);
+  const firing = Date.now();
   const shot = [0, 0];
-  const flown = await pageShows(page, 'both ships flown and firing', (s) => {
+  await pageShows(page, 'both ships flown and firing', (s) => {
     s.players.forEach((p, i) => { shot[i] = Math.max(shot[i], p.shotsInFlight); });
     const [first, second] = s.players;
     return first.x === 120 && first.y === 180 && second.x === 145 && second.y === 4 &&
       shot.every((n) => n > 0);
   });
-  assert.equal(flown.matchResult, 255, 'no ship shot down');
-  await windowShows(id, 'match', 'both ships flown', shipsAt(kFirstShip, kSecondShip));
+  // Four seconds of fire, the time the note over the window's picture stays.
+  await new Promise((r) => setTimeout(r, Math.max(0, 4000 - (Date.now() - firing))));
+  const flying = await stateOf(page);
+  assert.deepEqual([flying.kbdInstalled, flying.matchResult], [1, 255], 'the match goes on, no ship shot down');
+  assert.ok(flying.players.every((p) => p.shotsInFlight > 0), 'both firing');
+  await windowShows(id, 'match', 'both ships flown', shipsFlown);
   await keepShots('match', page, id);
   for (const key of ['ArrowDown', 'KeyD', 'ControlRight', 'AltLeft']) await page.keyboard.up(key);
   await windowKeys('keyup', ['Up', 'a', 'Control_R', 'Alt_L']);
@@ -478,7 +487,7 @@ test('the page makes a room, the window joins it, and they play a quick match', 
   const end = await endedWith(win, kStep, 'the window to end');
   assert.equal(end.code, 0, `the window's status: ${end.err}`);
   const online = await page.evaluate(() => ({ ...starduel.online }));
-  assert.equal(online.state, 'ended');
+  assert.deepEqual([online.state, online.message], ['ended', ''], 'ended by EXIT, nothing to say');
   assert.equal(online.via, 'relay', 'the window has the relay only');
   assert.ok(online.stats && online.stats.matchTicks > 0, `the session's stats: ${JSON.stringify(online.stats)}`);
 
