@@ -28,7 +28,7 @@ const relayProgram = process.env.STARDUEL_RELAY || join(repo, 'build/starduel-re
 const browserPath = process.env.CHROMIUM || '/usr/bin/chromium';
 const shots = process.env.STARDUEL_SCREENSHOTS || '';
 
-const kLimit = { timeout: 240000 }; // a test that hangs fails
+const kLimit = { timeout: 120000 }; // a test that hangs fails
 const kStep = 20000; // ms any one step may take
 const kTool = 10000; // ms one call of an X tool may take
 const run = promisify(execFile);
