@@ -12,6 +12,7 @@ import { dirname, join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { openPage, until } from './pages.mjs';
 import { startServer } from './serve.mjs';
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
@@ -63,28 +64,7 @@ after(async () => {
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
-async function open(query) {
-  const page = await browser.newPage({ viewport: { width: 1000, height: 900 } });
-  page.errors = [];
-  page.on('pageerror', (e) => page.errors.push(e.message));
-  await page.goto(server.url + query);
-  await page.waitForFunction(() => window.starduel &&
-    (starduel.running || starduel.ended !== null || starduel.failed !== null));
-  assert.equal(await page.evaluate(() => starduel.failed), null, 'the page loads');
-  return page;
-}
-
-async function until(page, what, predicate, timeoutMs = 30000) {
-  const start = Date.now();
-  for (;;) {
-    const state = await page.evaluate(() => starduel.stateLine());
-    if (predicate(state)) return state;
-    if (Date.now() - start > timeoutMs) {
-      assert.fail(`${what}: not within ${timeoutMs} ms; last state frame ${state.frame}`);
-    }
-    await page.waitForTimeout(50);
-  }
-}
+function open(query) { return openPage(browser, server.url + query); }
 
 async function online(page) { return page.evaluate(() => starduel.online); }
 
@@ -110,10 +90,7 @@ async function pair(extra) {
   assert.match(room, /^[A-Z2-9]{6}$/);
   assert.equal(await host.isVisible('#online-link'), true, 'the link is shown');
   assert.equal(await host.textContent('#online-code'), room);
-  const guest = await browser.newPage({ viewport: { width: 1000, height: 900 } });
-  guest.errors = [];
-  guest.on('pageerror', (e) => guest.errors.push(e.message));
-  await guest.goto(link + '&record=1');
+  const guest = await openPage(browser, link + '&record=1');
   for (const page of [host, guest]) {
     await page.waitForFunction(() => starduel.online && starduel.online.state === 'playing',
       null, { timeout: 30000 });
