@@ -567,8 +567,8 @@
 
   const kRelayPort = 7521;
   const kOnlineWords = {
-    connecting: 'Connecting to the relay…',
-    waiting: 'Waiting for the other player to open the link…',
+    connecting: (online) => `Connecting to the relay at ${online.relay}…`,
+    waiting: () => 'Waiting for the other player to open the link…',
   };
   const onlineParams = new URLSearchParams(location.search);
   const onlineRun = onlineParams.get('online') === 'host' || onlineParams.has('room');
@@ -599,7 +599,7 @@
 
   function onOnline(update) {
     const online = starduel.online || { state: null, room: null, link: null, via: 'relay',
-      stats: null, message: null };
+      relay: null, stats: null, message: null };
     Object.assign(online, update);
     if (update.room) online.link = joinLink(update.room);
     starduel.online = online;
@@ -613,7 +613,7 @@
   }
 
   function showOnlineState(online) {
-    let words = kOnlineWords[online.state] || '';
+    let words = kOnlineWords[online.state] ? kOnlineWords[online.state](online) : '';
     if (online.state === 'playing') {
       words = `Online, flying the ${online.side === 0 ? 'left' : 'right'} ship; round trip ` +
         `${(online.roundTripUs / 1000).toFixed(1)} ms, ` +

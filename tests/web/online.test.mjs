@@ -87,6 +87,7 @@ async function pair(extra) {
   const host = await open(`?online=host&relay=${relayAddress}&record=1${extra}`);
   await host.waitForFunction(() => starduel.online && starduel.online.state === 'waiting');
   const { room, link } = await online(host);
+  await keepScreenshot(host, 'online-waiting');
   assert.match(room, /^[A-Z2-9]{6}$/);
   assert.equal(await host.isVisible('#online-link'), true, 'the link is shown');
   assert.equal(await host.textContent('#online-code'), room);
