@@ -191,10 +191,6 @@ void RecordReplayFrame(std::uint32_t frame, const std::string& line) {
   }
 }
 
-// As in the window: the state line at the frame's own time, the pace on
-// the page's clock, then the clock's step, the replay's checks, the
-// computer pilots' keys and the page's queued ones. A match that ends is
-// the page's to store and offer.
 // A frame shown: its state line for a recording page, the pace on the
 // page's clock, the new picture and the clock's step.
 void ShowFrame(std::uint32_t frame, const std::string& line) {
@@ -206,6 +202,10 @@ void ShowFrame(std::uint32_t frame, const std::string& line) {
   EMU_FramedStep(frame, NanosecondsSinceStart());
 }
 
+// As in the window: the state line at the frame's own time, the pace on
+// the page's clock, then the clock's step, the replay's checks, the
+// computer pilots' keys and the page's queued ones. A match that ends is
+// the page's to store and offer.
 void FrameWritten(std::uint32_t frame) {
   const std::string line = EMU_StateLine(frame, EMU_Ticks(), EMU_Display().mode);
   ShowFrame(frame, line);

@@ -191,16 +191,25 @@ for (const c of [
   });
 }
 
-test('a room that does not exist, and a code that is none, end the page in words', kLimit, async () => {
+test('a room that does not exist, and bad online options, end the page in words', kLimit, async () => {
   const missing = await open(`?room=ZZZZZZ&relay=${relayAddress}`);
   await missing.waitForFunction(() => starduel.ended !== null, null, { timeout: 30000 });
   assert.equal(await missing.evaluate(() => starduel.ended), 6);
   assert.match((await online(missing)).message, /relay/);
   assert.match(await missing.textContent('#online-state'), /The online run ended: /);
-  const bad = await open(`?room=ab%0Acd&relay=${relayAddress}`);
-  await bad.waitForFunction(() => starduel.ended !== null);
-  assert.equal(await bad.evaluate(() => starduel.ended), 2);
-  assert.match(await bad.evaluate(() => starduel.console), /is no room code/);
   await missing.close();
-  await bad.close();
+  // Bad online options end the page as any bad option does, with status 2.
+  for (const [query, said] of [
+    [`?room=ab%0Acd&relay=${relayAddress}`, /is no room code/],
+    ['?online=host&relay=bad%20host', /is not a host name or address/],
+    [`?online=host&relay=${relayAddress}&computer=2`, /for two players, not the computer/],
+    [`?online=host&relay=${relayAddress}&speed=unlimited`, /at the display's pace/],
+    [`?online=host&relay=${relayAddress}&delay=0`, /bad value '0' for delay/],
+  ]) {
+    const bad = await open(query);
+    await bad.waitForFunction(() => starduel.ended !== null);
+    assert.equal(await bad.evaluate(() => starduel.ended), 2, query);
+    assert.match(await bad.evaluate(() => starduel.console), said, query);
+    await bad.close();
+  }
 });
