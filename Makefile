@@ -81,7 +81,8 @@ test: build
 	scripts/run-fuzzers.sh $(FUZZ_BUILD) $(TEST_FUZZ_SECONDS)
 
 # The page, built with Emscripten from the native build's data files and ROM
-# font, and its tests in a headless Chromium against the runner.
+# font, and its tests in a headless Chromium against the runner, and online
+# against the window. One test file at a time: the page's pace is measured.
 web: build
 	@NODE_PATH=$(EMSDK_NODE_PATH) emcmake cmake -S . -B $(WEB_BUILD) $(CMAKE_OWN) \
 	  -DCMAKE_BUILD_TYPE=Release -DSTARDUEL_NATIVE_BUILD=$(abspath $(BUILD)) \
@@ -103,7 +104,8 @@ $(WEB_TEST_MODULES): tests/web/package.json tests/web/package-lock.json
 test-web: web $(WEB_TEST_MODULES)
 	cd tests/web && STARDUEL_WEB=$(abspath $(WEB)) STARDUEL_DATA=$(abspath $(BUILD))/data \
 	  STARDUEL_HEADLESS=$(abspath $(BUILD))/starduel-headless STARDUEL_RELAY=$(abspath $(BUILD))/starduel-relay \
-	  node --test page.test.mjs online.test.mjs
+	  STARDUEL_WINDOW=$(abspath $(BUILD))/starduel \
+	  node --test --test-concurrency=1 page.test.mjs online.test.mjs page_window.test.mjs
 
 # The suite in the sanitizer build, without the checks of the sources and the
 # window, which the first build has run.

@@ -85,8 +85,16 @@ void Yield() {
   WEB_LeaveForReplay();
 }
 
+// Online the program sleeps on the connection's wait, which a message
+// from the other side cuts short: a hidden page's timers fire as seldom as
+// once a second, its messages at once, so that the run goes on at the
+// other side's pace (every sleep here is taken again until its time).
 void Sleep(double ms) {
-  WEB_Sleep(ms);
+  if (WEB_IsOnline()) {
+    WEB_NetWait(ms);
+  } else {
+    WEB_Sleep(ms);
+  }
   machine.lastYield = WEB_Now();
   WEB_LeaveForReplay();
 }
@@ -183,18 +191,24 @@ void RecordReplayFrame(std::uint32_t frame, const std::string& line) {
   }
 }
 
-// As in the window: the state line at the frame's own time, the pace on
-// the page's clock, then the clock's step, the replay's checks, the
-// computer pilots' keys and the page's queued ones. A match that ends is
-// the page's to store and offer.
-void FrameWritten(std::uint32_t frame) {
-  const std::string line = EMU_StateLine(frame, EMU_Ticks(), EMU_Display().mode);
+// A frame shown: its state line for a recording page, the pace on the
+// page's clock, the new picture and the clock's step.
+void ShowFrame(std::uint32_t frame, const std::string& line) {
   if (machine.options.record) WEB_RecordState(line.data(), line.size());
   const std::uint64_t written = NanosecondsSinceStart();
   const std::uint64_t due = HOST_PaceFrame(&machine.pace, written);
   if (due > written) RealSleepUntil(due);
   Changed();
   EMU_FramedStep(frame, NanosecondsSinceStart());
+}
+
+// As in the window: the state line at the frame's own time, the pace on
+// the page's clock, then the clock's step, the replay's checks, the
+// computer pilots' keys and the page's queued ones. A match that ends is
+// the page's to store and offer.
+void FrameWritten(std::uint32_t frame) {
+  const std::string line = EMU_StateLine(frame, EMU_Ticks(), EMU_Display().mode);
+  ShowFrame(frame, line);
   RecordReplayFrame(frame, line);
   PILOT_Frame();
   EMU_FramedDeliver(frame);
@@ -211,12 +225,7 @@ void OnlineFrameWritten(std::uint32_t frame) {
   if (NET_Replaying()) {
     EMU_ClockAdvance(machine.framed.step);
   } else {
-    if (machine.options.record) WEB_RecordState(line.data(), line.size());
-    const std::uint64_t written = NanosecondsSinceStart();
-    const std::uint64_t due = HOST_PaceFrame(&machine.pace, written);
-    if (due > written) RealSleepUntil(due);
-    Changed();
-    EMU_FramedStep(frame, NanosecondsSinceStart());
+    ShowFrame(frame, line);
   }
   RecordReplayFrame(frame, line);
   NET_FrameEnd(frame, line);

@@ -23,7 +23,8 @@ struct Online {
   bool on = false;
   bool leave = false;  // the page's player asked to leave
   NET_SessionOptions session;
-  std::string ended;  // how the run ended, in capitals over the picture
+  std::string ended;    // how the run ended, in capitals over the picture
+  std::string waiting;  // while the run opens: what it waits for
   // The note shown: its text, the dropped presses it was shown for, and
   // until when (the page's clock); whether it is drawn on the picture now.
   std::string note;
@@ -52,17 +53,30 @@ void Say(const std::string& text) {
   WEB_Console(line.data(), line.size());
 }
 
-void SetEnded(std::string text) {
+std::string Capitals(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  online.ended = std::move(text);
+  return text;
+}
+
+void SetEnded(const std::string& text) {
+  online.ended = Capitals(text);
   WEB_PictureChanged();
 }
 
-// The note due now: how the run ended, else the rule of the screen shown.
+void SetWaiting(const std::string& text) {
+  online.waiting = Capitals(text);
+  WEB_PictureChanged();
+}
+
+// The note due now: what the opening waits for, how the run ended, else
+// the rule of the screen shown. The first two stay while they hold.
 std::string NoteNow() {
+  if (!online.waiting.empty()) return online.waiting;
   if (!online.ended.empty()) return online.ended;
   return NET_ScreenNote(online.session.side);
 }
+
+bool NoteStays() { return !online.waiting.empty() || !online.ended.empty(); }
 }  // namespace
 
 bool WEB_IsOnline() { return online.on; }
@@ -72,17 +86,22 @@ bool WEB_OnlineConnect(const WEB_Online& options, NET_Peer* peer) {
   online.on = true;
   WEB_RelayTryDirect(options.direct);
   const bool hosting = options.mode == WEB_OnlineMode::Host;
-  SayState(R"({"state":"connecting"})");
+  SayState(R"({"state":"connecting","relay":")" + NET_AddressText(options.relay) + "\"}");
+  SetWaiting("connecting to the relay");
   const std::uint64_t deadline = NET_Now() + (hosting ? kHostWaitNs : kJoinWaitNs);
   std::string error;
   const auto roomMade = [](const std::string& code) {
     SayState(R"({"state":"waiting","room":")" + code + "\"}");
+    SetWaiting("room " + code + ": waiting for the other player");
   };
   const bool connected =
       hosting ? NET_HostRoomRun(options.relay, deadline, LeaveAsked, roomMade, peer, &error)
               : NET_JoinRoomRun(options.relay, options.room, deadline, LeaveAsked, peer, &error);
+  SetWaiting({});
   if (connected) return true;
+  if (online.leave) error = "you left before the run began";
   Say(error);
+  SetEnded(NET_Printable(error));
   NET_Close();
   SayState(R"({"state":"ended","message":)" + Quoted(error) + "}");
   online.on = false;
@@ -128,7 +147,7 @@ void WEB_OnlineEnded(const EMU_RunEnd& end) {
 }
 
 void WEB_FollowOnlineNote() {
-  if (!online.on && online.ended.empty()) return;
+  if (!online.on && !NoteStays()) return;
   const std::string note = NoteNow();
   const double now = WEB_Now();
   if (note != online.note || NET_DroppedPresses() != online.dropped) {
@@ -136,7 +155,7 @@ void WEB_FollowOnlineNote() {
     online.dropped = NET_DroppedPresses();
     online.noteUntil = now + kNoteMs;
   }
-  const bool shown = !online.note.empty() && (now < online.noteUntil || !online.ended.empty());
+  const bool shown = !online.note.empty() && (now < online.noteUntil || NoteStays());
   if (shown != online.noteShown) {
     online.noteShown = shown;
     WEB_PictureChanged();

@@ -212,6 +212,8 @@ mergeInto(LibraryManager.library, {
     return -1;
   },
 
+  // Wakes on what comes from now on: the program takes what waits before
+  // it waits (WEB_NetTake), and its sleeps leave the queue to the session.
   WEB_NetWait__deps: ['$WebNet', '$Asyncify'],
   WEB_NetWait: function (ms) {
     return Asyncify.handleSleep(function (wakeUp) {
@@ -224,8 +226,7 @@ mergeInto(LibraryManager.library, {
         wakeUp();
       };
       var timer = setTimeout(finish, ms);
-      if (WebNet.queue.length > 0) Promise.resolve().then(finish);
-      else WebNet.waiter = finish;
+      WebNet.waiter = finish;
     });
   },
 

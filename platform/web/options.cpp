@@ -122,6 +122,7 @@ bool Apply(std::string_view name, const std::string& value, WEB_Options* options
   *error = "bad value '" + value + "' for " + std::string(name);
   return false;
 }
+
 // An online run's keys are its players' and its pace the display's: a key
 // script, the computer pilots or another speed are refused with it, as the
 // window refuses them. It needs a relay (the page gives its own host).

@@ -517,8 +517,10 @@
     if (!document.hidden && Module.wakeEarly) Module.wakeEarly();
   });
   // Ctrl+W during a match asks before the tab closes.
+  // A page closed during a match, or at any time of an online run, asks first:
+  // the other player's run ends with it.
   window.addEventListener('beforeunload', (e) => {
-    if (state.running && !playback.on && Module._WEB_InMatch()) {
+    if (state.running && (onlineRun || (!playback.on && Module._WEB_InMatch()))) {
       e.preventDefault();
       e.returnValue = '';
     }
@@ -550,10 +552,11 @@
   });
   // The keys after a choice are the game's again, not the list's.
   levelChoice.addEventListener('change', () => levelChoice.blur());
-  // After a bad option of the address the page starts again without them;
-  // else it loads afresh as it was.
+  // After a bad option of the address the page starts again without them,
+  // and after an online run (its room is gone) without the room; else it
+  // loads afresh as it was.
   again.addEventListener('click', () => {
-    if (state.ended === 2) location.assign(location.pathname);
+    if (state.ended === 2 || onlineRun) location.assign(location.pathname);
     else location.reload();
   });
 
@@ -564,8 +567,8 @@
 
   const kRelayPort = 7521;
   const kOnlineWords = {
-    connecting: 'Connecting to the relay…',
-    waiting: 'Waiting for the other player to open the link…',
+    connecting: (online) => `Connecting to the relay at ${online.relay}…`,
+    waiting: () => 'Waiting for the other player to open the link…',
   };
   const onlineParams = new URLSearchParams(location.search);
   const onlineRun = onlineParams.get('online') === 'host' || onlineParams.has('room');
@@ -596,7 +599,7 @@
 
   function onOnline(update) {
     const online = starduel.online || { state: null, room: null, link: null, via: 'relay',
-      stats: null, message: null };
+      relay: null, stats: null, message: null };
     Object.assign(online, update);
     if (update.room) online.link = joinLink(update.room);
     starduel.online = online;
@@ -610,7 +613,7 @@
   }
 
   function showOnlineState(online) {
-    let words = kOnlineWords[online.state] || '';
+    let words = kOnlineWords[online.state] ? kOnlineWords[online.state](online) : '';
     if (online.state === 'playing') {
       words = `Online, flying the ${online.side === 0 ? 'left' : 'right'} ship; round trip ` +
         `${(online.roundTripUs / 1000).toFixed(1)} ms, ` +

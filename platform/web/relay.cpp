@@ -78,8 +78,13 @@ NET_Received PageReceive(std::vector<std::uint8_t>* datagram, std::uint64_t dead
   }
 }
 
+// On the connection's wait, as the machine's sleeps (machine.cpp), until
+// the time has passed.
 void PageSleep(std::uint64_t nanoseconds) {
-  WEB_Sleep(std::max(1.0, static_cast<double>(nanoseconds) / kNsPerMs));
+  const std::uint64_t until = NET_Now() + nanoseconds;
+  for (std::uint64_t now = NET_Now(); now < until; now = NET_Now()) {
+    WEB_NetWait(std::max(1.0, static_cast<double>(until - now) / kNsPerMs));
+  }
 }
 
 constexpr NET_Link kPageLink{PageSend, PageReceive, WEB_NetClose, PageSleep};

@@ -77,7 +77,7 @@ void WEB_NetSend(const std::uint8_t* bytes, int length);
 // The next datagram that came, at most size bytes (longer ones are
 // dropped): its length, or -1 when none waits.
 int WEB_NetTake(std::uint8_t* out, int size);
-// Suspends the program for up to ms milliseconds, or until something comes.
+// Suspends the program for up to ms milliseconds, or until something new comes.
 void WEB_NetWait(double ms);
 // 1 while the data channel carries the datagrams.
 int WEB_NetDirect();

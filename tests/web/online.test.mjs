@@ -12,6 +12,7 @@ import { dirname, join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { openPage, until } from './pages.mjs';
 import { startServer } from './serve.mjs';
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
@@ -63,28 +64,7 @@ after(async () => {
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
-async function open(query) {
-  const page = await browser.newPage({ viewport: { width: 1000, height: 900 } });
-  page.errors = [];
-  page.on('pageerror', (e) => page.errors.push(e.message));
-  await page.goto(server.url + query);
-  await page.waitForFunction(() => window.starduel &&
-    (starduel.running || starduel.ended !== null || starduel.failed !== null));
-  assert.equal(await page.evaluate(() => starduel.failed), null, 'the page loads');
-  return page;
-}
-
-async function until(page, what, predicate, timeoutMs = 30000) {
-  const start = Date.now();
-  for (;;) {
-    const state = await page.evaluate(() => starduel.stateLine());
-    if (predicate(state)) return state;
-    if (Date.now() - start > timeoutMs) {
-      assert.fail(`${what}: not within ${timeoutMs} ms; last state frame ${state.frame}`);
-    }
-    await page.waitForTimeout(50);
-  }
-}
+function open(query) { return openPage(browser, server.url + query); }
 
 async function online(page) { return page.evaluate(() => starduel.online); }
 
@@ -107,13 +87,11 @@ async function pair(extra) {
   const host = await open(`?online=host&relay=${relayAddress}&record=1${extra}`);
   await host.waitForFunction(() => starduel.online && starduel.online.state === 'waiting');
   const { room, link } = await online(host);
+  await keepScreenshot(host, 'online-waiting');
   assert.match(room, /^[A-Z2-9]{6}$/);
   assert.equal(await host.isVisible('#online-link'), true, 'the link is shown');
   assert.equal(await host.textContent('#online-code'), room);
-  const guest = await browser.newPage({ viewport: { width: 1000, height: 900 } });
-  guest.errors = [];
-  guest.on('pageerror', (e) => guest.errors.push(e.message));
-  await guest.goto(link + '&record=1');
+  const guest = await openPage(browser, link + '&record=1');
   for (const page of [host, guest]) {
     await page.waitForFunction(() => starduel.online && starduel.online.state === 'playing',
       null, { timeout: 30000 });
@@ -121,9 +99,29 @@ async function pair(extra) {
   return { host, guest };
 }
 
+// Esc from the guest ends the match and the host chooses EXIT; or the guest
+// leaves the run with the page's button, and the host's ends with it.
+async function endWithExit(host, guest) {
+  await guest.keyboard.press('Escape', { delay: 60 });
+  const menu = await until(host, 'the title menu again', (s) => s.kbdInstalled === 0 &&
+    s.menuItems.length > 0 && s.mode === 19);
+  for (let i = 0; i < menu.menuItems.indexOf('EXIT'); i++) {
+    await host.keyboard.press('ArrowDown', { delay: 40 });
+    await host.waitForTimeout(100);
+  }
+  await host.keyboard.press('Enter', { delay: 40 });
+  return { message: '', matchEnd: 'left' };
+}
+
+async function endWithLeave(host, guest) {
+  await guest.click('#online-leave');
+  return { message: 'the other player left the online run', matchEnd: 'unfinished' };
+}
+
 for (const c of [
-  { name: 'over their own data channel', extra: '', via: 'direct' },
-  { name: 'through the relay alone (rtc=0)', extra: '&rtc=0', via: 'relay' },
+  { name: 'over their own data channel', extra: '', via: 'direct', end: endWithExit },
+  { name: 'through the relay alone (rtc=0), until one leaves', extra: '&rtc=0', via: 'relay',
+    end: endWithLeave },
 ]) {
   test(`two pages play a quick match ${c.name}, and keep the same replay`, kLimit, async () => {
     const { host, guest } = await pair(c.extra);
@@ -160,27 +158,27 @@ for (const c of [
       s.players[0].y !== starts[1].players[0].y && s.players[1].y !== starts[1].players[1].y);
     assert.ok(moved.players[0].y > starts[1].players[0].y, 'the host flew the left ship down');
     assert.ok(moved.players[1].y < starts[1].players[1].y, 'the guest flew the right ship up');
+    // A hidden page goes on online: the other side's run needs its keys.
+    await guest.evaluate(() => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    const hiddenAt = (await guest.evaluate(() => starduel.stateLine())).frame;
+    await until(guest, 'frames while hidden', (s) => s.frame > hiddenAt + 20);
     await keepScreenshot(host, `online-${c.via}-match-host`);
     await keepScreenshot(guest, `online-${c.via}-match-guest`);
     assert.equal((await online(host)).via, c.via, 'what carries the datagrams');
     assert.equal((await online(guest)).via, c.via);
-    // The guest leaves the match with Esc; the host chooses EXIT.
-    await guest.keyboard.press('Escape', { delay: 60 });
-    const menu = await until(host, 'the title menu again', (s) => s.kbdInstalled === 0 &&
-      s.menuItems.length > 0 && s.mode === 19);
-    for (let i = 0; i < menu.menuItems.indexOf('EXIT'); i++) {
-      await host.keyboard.press('ArrowDown', { delay: 40 });
-      await host.waitForTimeout(100);
-    }
-    await host.keyboard.press('Enter', { delay: 40 });
+    const ending = await c.end(host, guest);
     for (const page of sides) {
       await page.waitForFunction(() => starduel.ended !== null, null, { timeout: 30000 });
       assert.equal(await page.evaluate(() => starduel.ended), 0);
       assert.equal((await online(page)).state, 'ended');
     }
+    assert.equal((await online(host)).message, ending.message);
     const [hostReplay, guestReplay] = await Promise.all(sides.map((p) => p.evaluate(() => starduel.replayText())));
     assert.equal(guestReplay, hostReplay, 'the two replays are the same');
-    assert.match(hostReplay, /\n# match \d+ "ACE" "BOB" left\n/);
+    assert.match(hostReplay, new RegExp(`\n# match \\d+ "ACE" "BOB" ${ending.matchEnd}\n`));
     const file = join(work, `${c.via}.replay`);
     writeFileSync(file, hostReplay);
     execFileSync(headless, ['--data', data, '--script', file], { cwd: work, stdio: 'pipe' });
@@ -193,16 +191,25 @@ for (const c of [
   });
 }
 
-test('a room that does not exist, and a code that is none, end the page in words', kLimit, async () => {
+test('a room that does not exist, and bad online options, end the page in words', kLimit, async () => {
   const missing = await open(`?room=ZZZZZZ&relay=${relayAddress}`);
   await missing.waitForFunction(() => starduel.ended !== null, null, { timeout: 30000 });
   assert.equal(await missing.evaluate(() => starduel.ended), 6);
   assert.match((await online(missing)).message, /relay/);
   assert.match(await missing.textContent('#online-state'), /The online run ended: /);
-  const bad = await open(`?room=ab%0Acd&relay=${relayAddress}`);
-  await bad.waitForFunction(() => starduel.ended !== null);
-  assert.equal(await bad.evaluate(() => starduel.ended), 2);
-  assert.match(await bad.evaluate(() => starduel.console), /is no room code/);
   await missing.close();
-  await bad.close();
+  // Bad online options end the page as any bad option does, with status 2.
+  for (const [query, said] of [
+    [`?room=ab%0Acd&relay=${relayAddress}`, /is no room code/],
+    ['?online=host&relay=bad%20host', /is not a host name or address/],
+    [`?online=host&relay=${relayAddress}&computer=2`, /for two players, not the computer/],
+    [`?online=host&relay=${relayAddress}&speed=unlimited`, /at the display's pace/],
+    [`?online=host&relay=${relayAddress}&delay=0`, /bad value '0' for delay/],
+  ]) {
+    const bad = await open(query);
+    await bad.waitForFunction(() => starduel.ended !== null);
+    assert.equal(await bad.evaluate(() => starduel.ended), 2, query);
+    assert.match(await bad.evaluate(() => starduel.console), said, query);
+    await bad.close();
+  }
 });

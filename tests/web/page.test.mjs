@@ -13,6 +13,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { readRgbPng } from './png.mjs';
+import { openPage, until } from './pages.mjs';
 import { startServer } from './serve.mjs';
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
@@ -46,28 +47,8 @@ after(async () => {
 });
 
 // A fresh page at the address with the query; returns once the program runs.
-async function open(query = '', screen = { viewport: { width: 1000, height: 900 } }) {
-  const page = await browser.newPage(screen);
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  page.errors = errors;
-  await page.goto(server.url + query);
-  await page.waitForFunction(() => window.starduel &&
-    (starduel.running || starduel.ended !== null || starduel.failed !== null));
-  assert.equal(await page.evaluate(() => starduel.failed), null, 'the page loads');
-  return page;
-}
-
-async function until(page, what, predicate, timeoutMs = 30000) {
-  const start = Date.now();
-  for (;;) {
-    const state = await page.evaluate(() => starduel.stateLine());
-    if (predicate(state)) return state;
-    if (Date.now() - start > timeoutMs) {
-      assert.fail(`${what}: not within ${timeoutMs} ms; last state frame ${state.frame}`);
-    }
-    await page.waitForTimeout(50);
-  }
+function open(query = '', screen = undefined) {
+  return openPage(browser, server.url + query, screen);
 }
 
 // The runner with a key script; returns the folder of its outputs.
