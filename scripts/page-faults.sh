@@ -3,7 +3,8 @@
 # for each case of the matrix of scripts/online-faults.sh, the relay and the
 # host page on one test host of scripts/netlab (sda), the guest page on the
 # other (sdb), each page in its own headless Chromium. Prints one markdown
-# row per case, the columns of docs/online.md's table for the runners.
+# row per case, the columns of docs/online.md's table for the runners (and,
+# with the data channel, which carried the datagrams).
 #
 #   page-faults.sh [BUILD] [WEB] [--quick]   BUILD: the native build (default build),
 #                                            WEB: the page's folder (default build-web)
@@ -50,6 +51,7 @@ runner=$build/starduel-headless relay=$build/starduel-relay data=$build/data
 rtc=${PAGE_FAULTS_RTC:-0}
 seconds=${PAGE_FAULTS_SECONDS:-20}
 case $rtc in 0 | 1) ;; *) echo "page-faults: PAGE_FAULTS_RTC is 0 or 1" >&2; exit 2 ;; esac
+case $seconds in '' | *[!0-9]* | 0) echo "page-faults: PAGE_FAULTS_SECONDS is a whole number of seconds" >&2; exit 2 ;; esac
 
 name=page-faults
 # shellcheck source=scripts/fault-lab.sh
