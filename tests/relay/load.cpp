@@ -112,13 +112,18 @@ void WriteNext(const ClientPtr& client) {
                          });
 }
 
-// Sends message `sent` at its time on the client's own schedule.
+// Sends message `sent` at its time on the client's own schedule. A client
+// that runs late (a loaded machine) does not make the lost time up with a
+// burst, as the game sends one message a tick: its schedule moves on.
 void SendNext(const ClientPtr& client) {
   if (!client->sending || client->ended) return;
   client->out.push_back(Message(client->sent++, client->size));
   WriteNext(client);
-  client->timer.expires_at(client->start +
-                           client->sent * std::chrono::microseconds(1000000) / client->rate);
+  const auto period = std::chrono::microseconds(1000000) / client->rate;
+  const Clock::time_point now = Clock::now();
+  const Clock::time_point due = client->start + client->sent * period;
+  if (now - due > period) client->start += now - due;
+  client->timer.expires_at(client->start + client->sent * period);
   client->timer.async_wait([client](beast::error_code error) {
     if (!error) SendNext(client);
   });
@@ -213,10 +218,20 @@ int main(int argc, char** argv) {
   io.run_for(std::chrono::seconds(seconds));
   const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
   const double cpu = CpuSeconds(relay.pid) - cpuBefore;
-  // Stop sending, then let what is under way arrive.
+  // Stop sending, then let what is under way arrive (on a loaded machine it
+  // may take a while).
   for (const ClientPtr& client : clients) client->sending = false;
   bigHost->sending = false;
-  io.run_for(std::chrono::seconds(2));
+  const auto delivered = [&clients] {
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+      if (clients[i]->sent != clients[i ^ 1]->received + clients[i ^ 1]->disorder) return false;
+    }
+    return true;
+  };
+  const Clock::time_point drainEnd = Clock::now() + std::chrono::seconds(10);
+  do {
+    io.run_for(std::chrono::milliseconds(100));
+  } while (!delivered() && Clock::now() < drainEnd);
 
   std::uint64_t sent = 0;
   std::uint64_t received = 0;
