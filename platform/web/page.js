@@ -516,9 +516,8 @@
     Module._WEB_PageHidden(document.hidden ? 1 : 0);
     if (!document.hidden && Module.wakeEarly) Module.wakeEarly();
   });
-  // Ctrl+W during a match asks before the tab closes.
-  // A page closed during a match, or at any time of an online run, asks first:
-  // the other player's run ends with it.
+  // Ctrl+W during a match asks before the tab closes, and so does closing the
+  // page at any time of an online run: the other player's run ends with it.
   window.addEventListener('beforeunload', (e) => {
     if (state.running && (onlineRun || (!playback.on && Module._WEB_InMatch()))) {
       e.preventDefault();
