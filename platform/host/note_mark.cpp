@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <string_view>
 
 #include "platform/host/canvas.h"
@@ -47,4 +48,9 @@ void HOST_DrawNoteMark(std::string_view text, std::uint32_t* out, std::size_t pi
     HOST_Text(c, std::max(0, (width - HOST_TextWidth(line, scale)) / 2), 2 * unit + i * lineHeight,
               line, scale, kTextColour);
   }
+}
+
+std::string HOST_NoteText(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
 }

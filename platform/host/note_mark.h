@@ -6,7 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 void HOST_DrawNoteMark(std::string_view text, std::uint32_t* out, std::size_t pitch, int width,
                        int height);
+// A host's own words as a note: in capitals, as the screens' own notes are.
+std::string HOST_NoteText(std::string text);

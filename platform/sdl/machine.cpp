@@ -14,7 +14,6 @@
 #include <unistd.h>
 #endif
 
-#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -31,6 +30,7 @@
 #include "platform/emu/memory.h"
 #include "platform/emu/recorder.h"
 #include "platform/emu/scripted.h"
+#include "platform/host/note_mark.h"
 #include "platform/host/pads.h"
 #include "platform/net/connect.h"
 #include "platform/net/local_keys.h"
@@ -254,10 +254,8 @@ void TakeQuit(std::uint32_t frame) {
   EMU_RecordEvent({frame, EMU_ScriptEvent::Kind::Quit});
 }
 
-// Over the picture in capitals, as the screens' own notes are.
-void SetNote(std::string note) {
-  for (char& c : note) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  program.note = std::move(note);
+void SetNote(const std::string& note) {
+  program.note = HOST_NoteText(note);
   Publish();
 }
 

@@ -3,7 +3,6 @@
 // screen over the picture as the window shows it, and how the run ended.
 // The frames themselves are the machine's (machine.cpp).
 #include <algorithm>
-#include <cctype>
 
 #include "platform/host/note_mark.h"
 #include "platform/net/local_keys.h"
@@ -36,10 +35,11 @@ Online online;
 
 void SayState(const std::string& json) { WEB_OnlineState(json.data(), json.size()); }
 
-// A JSON string of text that the program made or made printable.
+// A JSON string of the text, made printable (it may hold the other side's
+// or the relay's words).
 std::string Quoted(const std::string& text) {
   std::string out = "\"";
-  for (const char c : text) {
+  for (const char c : NET_Printable(text)) {
     if (c == '"' || c == '\\') out += '\\';
     out += c;
   }
@@ -53,18 +53,13 @@ void Say(const std::string& text) {
   WEB_Console(line.data(), line.size());
 }
 
-std::string Capitals(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 void SetEnded(const std::string& text) {
-  online.ended = Capitals(text);
+  online.ended = HOST_NoteText(text);
   WEB_PictureChanged();
 }
 
 void SetWaiting(const std::string& text) {
-  online.waiting = Capitals(text);
+  online.waiting = HOST_NoteText(text);
   WEB_PictureChanged();
 }
 
@@ -141,8 +136,8 @@ void WEB_OnlineEnded(const EMU_RunEnd& end) {
       Say(message);
     }
   }
-  SayState(R"({"state":"ended","message":)" + Quoted(NET_Printable(message)) +
-           ",\"stats\":" + NET_StatsJson() + "}");
+  SayState(R"({"state":"ended","message":)" + Quoted(message) + ",\"stats\":" + NET_StatsJson() +
+           "}");
   online.on = false;
 }
 
